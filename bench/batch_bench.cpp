@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_csv.h"
-#include "cli/batch_engine.h"
-#include "cli/batch_method.h"
+#include "batch/batch_list.h"
+#include "batch/csv_reader.h"
+#include "batch/method.h"
 #include "data/curves.h"
 
 namespace {
@@ -62,7 +62,7 @@ const std::string& ListText() {
   return text;
 }
 
-kal::cli::ByteSource SourceOf(const std::string& text) {
+kal::batch::ByteSource SourceOf(const std::string& text) {
   auto at = std::make_shared<std::size_t>(0);
   return [&text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
     const std::size_t n = std::min(capacity, text.size() - *at);
@@ -73,16 +73,16 @@ kal::cli::ByteSource SourceOf(const std::string& text) {
 }
 
 void BM_BatchList(benchmark::State& bench) {
-  const auto method = kal::cli::WindowMethod(Curve().table);
-  kal::cli::BatchOptions options;
+  const auto method = kal::batch::WindowMethod(Curve().table);
+  kal::batch::BatchOptions options;
   options.jobs = static_cast<int>(bench.range(0));
   std::size_t bytes = 0;
-  const kal::cli::ByteSink sink = [&bytes](std::string_view out) {
+  const kal::batch::ByteSink sink = [&bytes](std::string_view out) {
     bytes += out.size();
     return true;
   };
   for (auto _ : bench) {
-    const auto outcome = kal::cli::RunBatchList(SourceOf(ListText()), sink, *method, options);
+    const auto outcome = kal::batch::RunBatchList(SourceOf(ListText()), sink, *method, options);
     benchmark::DoNotOptimize(outcome.rows);
   }
   bench.SetItemsProcessed(bench.iterations() * kRows);
@@ -96,8 +96,8 @@ BENCHMARK(BM_BatchList)
 
 void BM_BatchCsvReader(benchmark::State& bench) {
   for (auto _ : bench) {
-    kal::cli::CsvReader reader(SourceOf(ListText()));
-    kal::cli::CsvRecord record;
+    kal::batch::CsvReader reader(SourceOf(ListText()));
+    kal::batch::CsvRecord record;
     std::size_t fields = 0;
     while (reader.Next(record)) fields += record.size();
     benchmark::DoNotOptimize(fields);
@@ -108,9 +108,9 @@ BENCHMARK(BM_BatchCsvReader)->Unit(benchmark::kMillisecond);
 
 // The calculations alone, tables kept as the batch keeps them.
 void BM_BatchCalculations(benchmark::State& bench) {
-  const auto method = kal::cli::WindowMethod(Curve().table);
+  const auto method = kal::batch::WindowMethod(Curve().table);
   const auto calculator = method->NewCalculator();
-  std::vector<kal::cli::BatchValue> values(method->ResultColumns().size());
+  std::vector<kal::batch::BatchValue> values(method->ResultColumns().size());
   std::string problem;
   for (auto _ : bench) {
     for (const Date& date : Dates()) {

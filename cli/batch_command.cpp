@@ -1,12 +1,11 @@
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 
-#include "cli/batch_engine.h"
-#include "cli/batch_method.h"
+#include "batch/batch_list.h"
+#include "batch/list_files.h"
+#include "batch/method.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/numbers.h"
@@ -49,24 +48,20 @@ namespace {
 
 constexpr int kMaxJobs = 256;
 
-// Input from a file or standard input, with the system's word on a failure.
-class FileSource {
- public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  std::ptrdiff_t Read(char* buffer, std::size_t capacity) {
-    const std::size_t n = std::fread(buffer, 1, capacity, file_);
-    if (n == 0 && std::ferror(file_)) {
-      problem_ = std::strerror(errno);
-      return -1;
-    }
-    return static_cast<std::ptrdiff_t>(n);
+int ExitStatus(batch::ListEnd end) {
+  switch (end) {
+    case batch::ListEnd::kEveryRow:
+      return kExitOk;
+    case batch::ListEnd::kSomeRowsFailed:
+    case batch::ListEnd::kOutputFailed:
+      return kExitFailed;
+    case batch::ListEnd::kNoHeader:
+    case batch::ListEnd::kNoColumn:
+    case batch::ListEnd::kReadFailed:
+      return kExitUsage;
   }
-  const std::string& problem() const { return problem_; }
-
- private:
-  std::FILE* file_;
-  std::string problem_;
-};
+  return kExitFailed;
+}
 
 }  // namespace
 
@@ -78,12 +73,12 @@ int RunBatch(const std::vector<std::string>& raw) {
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() > 1) return UsageError("batch reads one list (FILE or -)");
 
-  BatchOptions options;
+  batch::BatchOptions options;
   const std::string format = args.Value("--format").value_or("csv");
   if (format == "csv") {
-    options.format = BatchFormat::kCsv;
+    options.format = batch::BatchFormat::kCsv;
   } else if (format == "json") {
-    options.format = BatchFormat::kJsonLines;
+    options.format = batch::BatchFormat::kJsonLines;
   } else {
     return UsageError("--format takes csv or json, not \"" + format + "\"");
   }
@@ -123,34 +118,20 @@ int RunBatch(const std::vector<std::string>& raw) {
   }
 
   const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(nullptr, std::fclose);
-  std::FILE* input = stdin;
-  if (path != "-") {
-    opened.reset(std::fopen(path.c_str(), "rb"));
-    if (!opened) return UsageError("cannot open " + path + ": " + std::strerror(errno));
-    input = opened.get();
-  }
-  FileSource file(input);
-  const ByteSource source = [&file](char* buffer, std::size_t capacity) {
-    return file.Read(buffer, capacity);
-  };
-  const ByteSink sink = [](std::string_view bytes) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-  };
+  auto input = batch::FileSource::Open(path);
+  if (!input) return UsageError(input.error());
 
-  const auto method = standard
-                          ? StandardMethod(annual->curve, offset->delta_r, offset->delta_r_error)
-                          : WindowMethod(curve->table);
-  BatchOutcome outcome = RunBatchList(source, sink, *method, options);
-  if (std::fflush(stdout) != 0 && outcome.status == kExitOk) {
-    outcome.status = kExitFailed;
-    outcome.message = "writing the output failed";
-  }
-  if (!file.problem().empty()) outcome.message += ": " + file.problem();
-  if (outcome.status != kExitOk) {
+  const auto method =
+      standard ? batch::StandardMethod(annual->curve, offset->delta_r, offset->delta_r_error)
+               : batch::WindowMethod(curve->table);
+  batch::ListOutcome outcome =
+      batch::RunBatchList((*input)->Source(), batch::FileSink(stdout), *method, options);
+  batch::FinishOnFiles(outcome, **input, stdout);
+  const int status = ExitStatus(outcome.end);
+  if (status != kExitOk) {
     std::cerr << "kalibracja-cli: " << (path == "-" ? "" : path + ": ") << outcome.message << "\n";
   }
-  return outcome.status;
+  return status;
 }
 
 }  // namespace kal::cli

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "batch/row_writer.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/calibration.h"
@@ -56,7 +57,7 @@ int RunWindowMethod(const Arguments& args, const Inputs& inputs) {
             << ",\"range_last\":" << state.RangeLast
             << ",\"centre_year\":" << CentreYear(state.RangeFirst, state.RangeLast)
             << ",\"sum\":" << sum << ",\"lower\":" << result.lower << ",\"upper\":" << result.upper
-            << ",\"text\":" << JsonString(result.text) << "}\n";
+            << ",\"text\":" << batch::JsonString(result.text) << "}\n";
   return kExitOk;
 }
 
@@ -110,7 +111,7 @@ int RunStandardMethod(const Arguments& args, const Inputs& inputs) {
 
   if (args.Flag("--json")) {
     std::cout << "{\"age\":" << inputs.age << ",\"error\":" << inputs.error
-              << ",\"curve\":" << JsonString(curve->name) << ",\"median\":" << result.median
+              << ",\"curve\":" << batch::JsonString(curve->name) << ",\"median\":" << result.median
               << ",\"hpd68\":" << JsonIntervals(result.hpd68)
               << ",\"hpd95\":" << JsonIntervals(result.hpd95) << "}\n";
     return kExitOk;

@@ -1,7 +1,6 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 
 #include "core/calibration.h"
@@ -103,24 +102,6 @@ std::optional<ReservoirOffset> ReadReservoirOffset(const Arguments& args, std::s
   const bool given =
       args.Value("--delta-r").has_value() || args.Value("--delta-r-error").has_value();
   return ReservoirOffset{*delta_r, *delta_r_error, given};
-}
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", u);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace kal::cli

@@ -63,9 +63,6 @@ struct ReservoirOffset {
 };
 std::optional<ReservoirOffset> ReadReservoirOffset(const Arguments& args, std::string* problem);
 
-// JSON string literal of text (quotes included).
-std::string JsonString(std::string_view text);
-
 }  // namespace kal::cli
 
 #endif  // KAL_CLI_CLI_COMMON_H_

@@ -162,6 +162,27 @@ WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& tabl
   return calibration;
 }
 
+std::optional<std::string> NoWeightProblem(const CurveTable& curve, CalendarWindow window,
+                                           const CalibrationResult& result, int32_t sample_age,
+                                           int32_t sigma) {
+  // Without weight the sum takes its floor of 1.0 and no cut is found; the
+  // scan settles the rare case of real weights that look the same.
+  if (result.lower != 0 || result.upper != 0 || result.sum != 1.0) return std::nullopt;
+  for (int32_t y = window.first; y <= window.last; ++y) {
+    if (std::llabs(int64_t{curve[y]} - sample_age) <= int64_t{4} * sigma) return std::nullopt;
+  }
+  // The window search stops beside the young or the old end of its span when
+  // no year matches: that tells which side of the curve the age lies on.
+  const std::string why = " (no calendar year's curve age lies within 4 x (error + 5) years of it)";
+  if (window.first == CurveTable::kSearchYoungest - 1) {
+    return "the age is younger than the curve reaches" + why;
+  }
+  if (window.last == CurveTable::kSearchOldest + 1) {
+    return "the age is older than the curve reaches" + why;
+  }
+  return "the calendar window holds no weight" + why;
+}
+
 CalibrationResult CalibrateByScan(CalibrationState& state) {
   FindRangeByScan(state);
   BuildGaussTable(state);

@@ -104,6 +104,16 @@ struct WindowCalibration {
 WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& table,
                                 int32_t sample_age, int32_t sigma);
 
+// Why a calculation's result is no calendar range, or nullopt when it is one:
+// a window that holds no weight, because no calendar year's curve age lies
+// within the band of the age. Without weight the sum takes its floor and the
+// cut points stay at 0, "0AD - 0AD"; the message says instead which side of
+// the curve the age lies on: "the age is older than the curve reaches (...)".
+// `window` and `result` are what the calculation of sample_age and sigma gave.
+std::optional<std::string> NoWeightProblem(const CurveTable& curve, CalendarWindow window,
+                                           const CalibrationResult& result, int32_t sample_age,
+                                           int32_t sigma);
+
 // Same, with the reference scans for the window (for tests and benchmarks).
 CalibrationResult CalibrateByScan(CalibrationState& state);
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch_csv.h"
+#include "batch/csv_reader.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ struct Reading {
 
 Reading Read(std::string_view text, size_t piece) {
   size_t at = 0;
-  kal::cli::CsvReader reader([&](char* buffer, size_t capacity) -> std::ptrdiff_t {
+  kal::batch::CsvReader reader([&](char* buffer, size_t capacity) -> std::ptrdiff_t {
     const size_t n = std::min({capacity, piece, text.size() - at});
     std::copy_n(text.data() + at, n, buffer);
     at += n;
     return static_cast<std::ptrdiff_t>(n);
   });
   Reading reading;
-  kal::cli::CsvRecord record;
+  kal::batch::CsvRecord record;
   while (reader.Next(record)) {
     std::vector<std::string> fields;
     for (size_t i = 0; i < record.size(); ++i) fields.emplace_back(record[i]);

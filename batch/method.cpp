@@ -1,59 +1,19 @@
-#include "cli/batch_method.h"
+#include "batch/method.h"
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <mutex>
 #include <vector>
 
 #include "core/calibration.h"
 #include "core/standard_calibration.h"
 
-namespace kal::cli {
+namespace kal::batch {
 namespace {
 
 constexpr std::array<std::string_view, 5> kWindowColumns = {"range_first", "range_last", "lower",
                                                             "upper", "text"};
 
-// The weight tables of the widths seen, band-sized and shared by every
-// worker: each is built once, published, and from then on only read, so a
-// list whose errors vary never rebuilds a table for a row. Tables are kept
-// until their bytes reach the budget and never dropped, so a reader needs no
-// lock and no count of users.
-class SharedTables {
- public:
-  explicit SharedTables(std::size_t budget)
-      : budget_(budget), tables_(static_cast<std::size_t>(kMaxSigma) + 1) {}
-
-  const WeightTable* Find(int32_t sigma) const {
-    return tables_[static_cast<std::size_t>(sigma)].load(std::memory_order_acquire);
-  }
-
-  // Takes `table`, built for sigma, when the budget allows, and returns the
-  // table now kept for sigma (another worker's, when it came first); nullptr,
-  // with `table` left as it was, when the budget is spent.
-  const WeightTable* Keep(int32_t sigma, WeightTable& table) {
-    std::lock_guard lock(mutex_);
-    if (const WeightTable* kept = Find(sigma)) return kept;
-    if (bytes_ + table.Bytes() > budget_) return nullptr;
-    bytes_ += table.Bytes();
-    owned_.push_back(std::make_unique<WeightTable>(std::move(table)));
-    tables_[static_cast<std::size_t>(sigma)].store(owned_.back().get(), std::memory_order_release);
-    return owned_.back().get();
-  }
-
- private:
-  const std::size_t budget_;
-  std::mutex mutex_;
-  std::size_t bytes_ = 0;
-  std::vector<std::unique_ptr<WeightTable>> owned_;
-  std::vector<std::atomic<const WeightTable*>> tables_;  // by working width
-};
-
 // Each row is kal::CalibrateWith, the calculation Calibrate makes, with the
-// shared table of its width. Once the shared budget is spent, a worker keeps
-// the table of one more width of its own, so rows of that width in a row
-// still build nothing.
+// shared table of its width.
 class WindowCalculator final : public BatchCalculator {
  public:
   WindowCalculator(const CurveTable& curve, SharedTables& tables)
@@ -70,14 +30,11 @@ class WindowCalculator final : public BatchCalculator {
       *problem = std::move(*why);
       return false;
     }
-    WindowCalibration calibration = CalibrateWith(curve_, TableFor(*sigma), age, *sigma);
+    WindowCalibration calibration = CalibrateWith(curve_, tables_.For(*sigma), age, *sigma);
     const CalendarWindow window = calibration.window;
     const CalibrationResult& result = calibration.result;
-    // Without weight the sum takes its floor of 1.0 and no cut is found; the
-    // scan settles the rare case of real weights that look the same.
-    if (result.lower == 0 && result.upper == 0 && result.sum == 1.0 &&
-        !HasWeight(window, age, *sigma)) {
-      *problem = NoWeightMessage(window);
+    if (auto why = NoWeightProblem(curve_, window, result, age, *sigma)) {
+      *problem = std::move(*why);
       return false;
     }
     text_ = std::move(calibration.result.text);
@@ -90,44 +47,9 @@ class WindowCalculator final : public BatchCalculator {
   }
 
  private:
-  const WeightTable& TableFor(int32_t sigma) {
-    if (const WeightTable* shared = tables_.Find(sigma)) return *shared;
-    if (own_sigma_ == sigma) return own_;
-    WeightTable table = WeightTable::BandOnly();
-    table.Build(sigma);
-    if (const WeightTable* kept = tables_.Keep(sigma, table)) return *kept;
-    own_ = std::move(table);
-    own_sigma_ = sigma;
-    return own_;
-  }
-
-  // Whether some year of the window has a curve age within the band.
-  bool HasWeight(CalendarWindow window, int32_t age, int32_t sigma) const {
-    for (int32_t y = window.first; y <= window.last; ++y) {
-      if (std::llabs(int64_t{curve_[y]} - age) <= int64_t{4} * sigma) return true;
-    }
-    return false;
-  }
-
-  // The window search stops beside the young or the old end of its span when
-  // no year matches: that tells which side of the curve the age lies on.
-  static std::string NoWeightMessage(CalendarWindow window) {
-    const std::string why =
-        " (no calendar year's curve age lies within 4 x (error + 5) years of it)";
-    if (window.first == CurveTable::kSearchYoungest - 1) {
-      return "the age is younger than the curve reaches" + why;
-    }
-    if (window.last == CurveTable::kSearchOldest + 1) {
-      return "the age is older than the curve reaches" + why;
-    }
-    return "the calendar window holds no weight" + why;
-  }
-
   const CurveTable& curve_;
-  SharedTables& tables_;
-  WeightTable own_ = WeightTable::BandOnly();
-  int32_t own_sigma_ = 0;  // none: widths are above 0
-  std::string text_;       // the text of the last row
+  ThreadTables tables_;
+  std::string text_;  // the text of the last row
 };
 
 class WindowBatchMethod final : public BatchMethod {
@@ -209,4 +131,4 @@ std::unique_ptr<BatchMethod> WindowMethod(const CurveTable& curve, std::size_t t
   return std::make_unique<WindowBatchMethod>(curve, table_budget_bytes);
 }
 
-}  // namespace kal::cli
+}  // namespace kal::batch

@@ -1,18 +1,19 @@
-#include "cli/batch_engine.h"
+#include "batch/batch_list.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_common.h"
 #include "core/calibration.h"
 #include "data/curves.h"
 
-namespace kal::cli {
+namespace kal::batch {
 namespace {
 
 const LoadedCurve& Curve() {
@@ -31,7 +32,7 @@ ByteSource SourceOf(const std::string& text) {
 }
 
 struct ListRun {
-  BatchOutcome outcome;
+  ListOutcome outcome;
   std::string output;
 };
 
@@ -143,7 +144,7 @@ TEST(RunBatchList, EachBadRowGetsItsOwnMessage) {
       "A-10;10;10\n"
       "A-11;2500\n"
       "\"A;12\";\" 0x9C4\";$32\n");
-  EXPECT_EQ(run.outcome.status, kExitFailed);
+  EXPECT_EQ(run.outcome.end, ListEnd::kSomeRowsFailed);
   EXPECT_EQ(run.outcome.rows, 12u);
   EXPECT_EQ(run.outcome.failed_rows, 10u);
   const std::vector<std::string> lines = Lines(run.output);
@@ -216,7 +217,7 @@ TEST(RunBatchList, CsvOutputQuotesWhatNeedsIt) {
 TEST(RunBatchList, RowsEqualSingleCalculationsInInputOrder) {
   const std::string list = RandomList(9000, 7);  // more than two blocks
   const ListRun one = RunList(list);
-  ASSERT_EQ(one.outcome.status, kExitOk) << one.outcome.message;
+  ASSERT_EQ(one.outcome.end, ListEnd::kEveryRow) << one.outcome.message;
   const std::vector<std::string> in = Lines(list);
   const std::vector<std::string> out = Lines(one.output);
   ASSERT_EQ(out.size(), in.size());
@@ -230,7 +231,7 @@ TEST(RunBatchList, RowsEqualSingleCalculationsInInputOrder) {
     BatchOptions options;
     options.jobs = jobs;
     const ListRun many = RunList(list, options);
-    EXPECT_EQ(many.outcome.status, kExitOk);
+    EXPECT_EQ(many.outcome.end, ListEnd::kEveryRow);
     EXPECT_EQ(many.outcome.rows, 9000u);
     EXPECT_TRUE(many.output == one.output) << "jobs " << jobs;
   }
@@ -239,16 +240,16 @@ TEST(RunBatchList, RowsEqualSingleCalculationsInInputOrder) {
 }
 
 TEST(RunBatchList, StatusOfWholeLists) {
-  EXPECT_EQ(RunList("").outcome.status, kExitUsage);
-  EXPECT_EQ(RunList("\n\n").outcome.status, kExitUsage);
+  EXPECT_EQ(RunList("").outcome.end, ListEnd::kNoHeader);
+  EXPECT_EQ(RunList("\n\n").outcome.end, ListEnd::kNoHeader);
   const ListRun no_age = RunList("id,error\n1,50\n");
-  EXPECT_EQ(no_age.outcome.status, kExitUsage);
+  EXPECT_EQ(no_age.outcome.end, ListEnd::kNoColumn);
   EXPECT_EQ(no_age.output, "");
   const ListRun header_only = RunList("age,error\n");
-  EXPECT_EQ(header_only.outcome.status, kExitOk);
+  EXPECT_EQ(header_only.outcome.end, ListEnd::kEveryRow);
   EXPECT_EQ(header_only.output,
             "age,error,range_first,range_last,lower,upper,text,error_message\n");
-  EXPECT_EQ(RunList("age,error\r\n2500,50\r\n").outcome.status, kExitOk);
+  EXPECT_EQ(RunList("age,error\r\n2500,50\r\n").outcome.end, ListEnd::kEveryRow);
 }
 
 TEST(RunBatchList, FailedReadsAndWritesAreReported) {
@@ -267,17 +268,78 @@ TEST(RunBatchList, FailedReadsAndWritesAreReported) {
       return static_cast<std::ptrdiff_t>(n);
     };
     const ByteSink ignoring = [](std::string_view) { return true; };
-    const BatchOutcome read = RunBatchList(failing_source, ignoring, *method, options);
-    EXPECT_EQ(read.status, kExitUsage);
+    const ListOutcome read = RunBatchList(failing_source, ignoring, *method, options);
+    EXPECT_EQ(read.end, ListEnd::kReadFailed);
     EXPECT_NE(read.message.find("reading the input failed"), std::string::npos);
 
     int writes = 0;
     const ByteSink failing_sink = [&](std::string_view) { return ++writes < 3; };
-    const BatchOutcome write = RunBatchList(SourceOf(list), failing_sink, *method, options);
-    EXPECT_EQ(write.status, kExitFailed);
+    const ListOutcome write = RunBatchList(SourceOf(list), failing_sink, *method, options);
+    EXPECT_EQ(write.end, ListEnd::kOutputFailed);
     EXPECT_EQ(write.message, "writing the output failed");
   }
 }
 
+// A command other than the batch on the same list runner: each block
+// becomes its rows' ages (-1 for a row without a date), collected in order.
+class AgeCollector final : public ListConsumer<std::vector<int32_t>> {
+ public:
+  bool Start(const ListColumns& columns) override {
+    has_id = columns.id.has_value();
+    return true;
+  }
+  std::unique_ptr<BlockWorker<std::vector<int32_t>>> NewWorker() override {
+    class Worker final : public BlockWorker<std::vector<int32_t>> {
+      uint64_t Work(const DateBlock& block, std::vector<int32_t>& ages) override {
+        ages.clear();
+        uint64_t failed = 0;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+          const RowDate date = ReadDate(block[i]);
+          failed += !date.problem.empty();
+          ages.push_back(date.problem.empty() ? *date.age : -1);
+        }
+        return failed;
+      }
+    };
+    return std::make_unique<Worker>();
+  }
+  bool Deliver(std::vector<int32_t>& ages) override {
+    all.insert(all.end(), ages.begin(), ages.end());
+    return all.size() < stop_after;
+  }
+
+  bool has_id = true;
+  std::vector<int32_t> all;
+  std::size_t stop_after = SIZE_MAX;
+};
+
+TEST(RunDateList, AnyConsumerTakesTheBlocksInInputOrder) {
+  std::string list = RandomList(10000, 11);
+  list += "x,50\n5,\n";
+  std::vector<int32_t> expected;
+  for (const std::string& line : Lines(list)) {
+    if (line == "age,error") continue;
+    expected.push_back(line == "x,50" || line == "5," ? -1 : std::stoi(line));
+  }
+  for (int jobs : {1, 2, 3}) {
+    ListOptions options;
+    options.jobs = jobs;
+    AgeCollector collector;
+    const ListOutcome outcome = RunDateList(SourceOf(list), options, collector);
+    EXPECT_FALSE(collector.has_id);
+    EXPECT_EQ(outcome.end, ListEnd::kSomeRowsFailed) << "jobs " << jobs;
+    EXPECT_EQ(outcome.rows, 10002u);
+    EXPECT_EQ(outcome.failed_rows, 2u);
+    EXPECT_TRUE(collector.all == expected) << "jobs " << jobs;
+
+    // A consumer that stops is not handed any later block.
+    AgeCollector stopping;
+    stopping.stop_after = 1;
+    const ListOutcome stopped = RunDateList(SourceOf(list), options, stopping);
+    EXPECT_EQ(stopped.end, ListEnd::kOutputFailed);
+    EXPECT_EQ(stopping.all.size(), 4096u) << "one block";
+  }
+}
+
 }  // namespace
-}  // namespace kal::cli
+}  // namespace kal::batch

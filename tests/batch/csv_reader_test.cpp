@@ -1,4 +1,4 @@
-#include "cli/batch_csv.h"
+#include "batch/csv_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kal::cli {
+namespace kal::batch {
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
@@ -146,4 +146,4 @@ TEST(SameColumnName, IgnoresCaseAndBlanksAround) {
 }
 
 }  // namespace
-}  // namespace kal::cli
+}  // namespace kal::batch

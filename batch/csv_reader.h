@@ -7,21 +7,18 @@
 // stays the same however long the list is; a record beyond kMaxRecordBytes is
 // read to its end but kept only in part and marked, instead of growing without
 // bound on a runaway quote.
-#ifndef KAL_CLI_BATCH_CSV_H_
-#define KAL_CLI_BATCH_CSV_H_
+#ifndef KAL_BATCH_CSV_READER_H_
+#define KAL_BATCH_CSV_READER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace kal::cli {
+#include "batch/byte_streams.h"
 
-// Fills `buffer` with up to `capacity` bytes: the count read, 0 at the end of
-// the input, or -1 when reading failed (the source keeps its own message).
-using ByteSource = std::function<std::ptrdiff_t(char* buffer, std::size_t capacity)>;
+namespace kal::batch {
 
 // One record: its fields, valid until the reader reads the next one.
 class CsvRecord {
@@ -79,6 +76,6 @@ class CsvReader {
 // to case, blanks around the name ignored.
 bool SameColumnName(std::string_view header_field, std::string_view name);
 
-}  // namespace kal::cli
+}  // namespace kal::batch
 
-#endif  // KAL_CLI_BATCH_CSV_H_
+#endif  // KAL_BATCH_CSV_READER_H_

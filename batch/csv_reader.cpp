@@ -1,9 +1,9 @@
-#include "cli/batch_csv.h"
+#include "batch/csv_reader.h"
 
 #include <cstring>
 #include <utility>
 
-namespace kal::cli {
+namespace kal::batch {
 
 CsvReader::CsvReader(ByteSource source) : source_(std::move(source)), buffer_(kChunkBytes) {}
 
@@ -156,4 +156,4 @@ bool SameColumnName(std::string_view header_field, std::string_view name) {
   return true;
 }
 
-}  // namespace kal::cli
+}  // namespace kal::batch

@@ -1,0 +1,22 @@
+// Where a date list's bytes come from and where its results go: two plain
+// functions, so that a list can be read from a file, a pipe or memory, and
+// written anywhere, a test's string included.
+#ifndef KAL_BATCH_BYTE_STREAMS_H_
+#define KAL_BATCH_BYTE_STREAMS_H_
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace kal::batch {
+
+// Fills `buffer` with up to `capacity` bytes: the count read, 0 at the end of
+// the input, or -1 when reading failed (the source keeps its own message).
+using ByteSource = std::function<std::ptrdiff_t(char* buffer, std::size_t capacity)>;
+
+// Takes output bytes; false when writing failed.
+using ByteSink = std::function<bool(std::string_view bytes)>;
+
+}  // namespace kal::batch
+
+#endif  // KAL_BATCH_BYTE_STREAMS_H_

@@ -37,8 +37,10 @@ class AnnualCurve {
   // Age and sigma of year y, which must have a value.
   double Age(int32_t y) const { return ages_[Index(y)]; }
   double SigmaOf(int32_t y) const { return sigmas_[Index(y)]; }
-  // The ages and squared sigmas from year y on, for loops over a span of years.
+  // The ages, sigmas and squared sigmas from year y on, for loops over a span
+  // of years.
   const double* AgesFrom(int32_t y) const { return ages_.data() + Index(y); }
+  const double* SigmasFrom(int32_t y) const { return sigmas_.data() + Index(y); }
   const double* SigmaSquaresFrom(int32_t y) const { return sigma_squares_.data() + Index(y); }
 
   // The first and the last year whose age comes within kReach combined

@@ -145,14 +145,14 @@ Result<LoadedAnnualCurve> ResolveAnnualCurve(std::string_view key_or_path) {
     // The embedded lists are checked by the tests; a failure here is a broken build.
     if (!annual) std::abort();
     return LoadedAnnualCurve{std::move(annual).value(), std::string(curve.name),
-                             curve.key == EmbeddedCurves()[0].key};
+                             curve.key == EmbeddedCurves()[0].key, std::string(curve.reference)};
   }
   const std::string path(key_or_path);
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) return UnknownCurve(path);
   auto curve = LoadAnnualCurveFile(path);
   if (!curve) return Error{curve.error()};
-  return LoadedAnnualCurve{std::move(curve).value(), path, false};
+  return LoadedAnnualCurve{std::move(curve).value(), path, false, {}};
 }
 
 }  // namespace kal

@@ -52,6 +52,7 @@ struct LoadedAnnualCurve {
   AnnualCurve curve;
   std::string name;  // "IntCal20", or the file's path
   bool is_default = false;
+  std::string reference;  // the embedded curve's reference; empty for a file
 };
 Result<LoadedAnnualCurve> ResolveAnnualCurve(std::string_view key_or_path);
 

@@ -27,6 +27,9 @@ extern const std::string_view kListingUsage;
 int RunBatch(const std::vector<std::string>& args);
 extern const std::string_view kBatchUsage;
 
+int RunFigure(const std::vector<std::string>& args);
+extern const std::string_view kFigureUsage;
+
 }  // namespace kal::cli
 
 #endif  // KAL_CLI_COMMANDS_H_

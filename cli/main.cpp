@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"plot", kPlotUsage, RunPlot},
     {"listing", kListingUsage, RunListing},
     {"batch", kBatchUsage, RunBatch},
+    {"figure", kFigureUsage, RunFigure},
 };
 
 void PrintHelp(std::ostream& out) {

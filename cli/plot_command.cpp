@@ -1,14 +1,16 @@
-#include <QGuiApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/headless_gui.h"
 #include "core/calibration.h"
 #include "data/curves.h"
+#include "figure/figure_file.h"
 #include "plot/distribution_pictures.h"
 
 namespace kal::cli {
@@ -19,7 +21,9 @@ const std::string_view kPlotUsage =
     "  pixels: the distribution plot (one pixel column per calendar year, the bar as\n"
     "  high as the year's weight) over the year ruler, as the window shows them after\n"
     "  its calculation. AGE and ERROR are read as for calibrate. Needs no display.\n"
-    "  --png FILE     the picture to write; exit status 1 when it cannot be written\n"
+    "  --png FILE     the picture to write, a name ending in .png; an existing file is\n"
+    "                 replaced only by a complete new one; exit status 1 when it cannot\n"
+    "                 be written\n"
     "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n";
 
 int RunPlot(const std::vector<std::string>& raw) {
@@ -28,19 +32,17 @@ int RunPlot(const std::vector<std::string>& raw) {
   if (args.positionals().size() != 2) return UsageError("plot needs AGE and ERROR");
   const std::optional<std::string> png = args.Value("--png");
   if (!png || png->empty()) return UsageError("plot needs --png FILE");
+  // The picture is always a PNG; a name promising another format would mislead.
+  if (FigureFormatOf(*png) != FigureFormat::kPng) {
+    return UsageError("the picture \"" + *png + "\" is a PNG: its name must end in .png");
+  }
   std::string problem;
   const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1], &problem);
   if (!inputs) return UsageError(problem);
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 
-  // The pictures need fonts, hence an application; without a display given,
-  // draw off screen.
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static int argc = 1;
-  static char name[] = "kalibracja-cli";
-  static char* argv[] = {name, nullptr};
-  const QGuiApplication application(argc, argv);
+  const HeadlessGui gui;
 
   CalibrationState state;
   state.CalCurve = &curve->table;
@@ -50,8 +52,16 @@ int RunPlot(const std::vector<std::string>& raw) {
   Calibrate(state, &pictures);
 
   const QImage picture = ShownTogether(pictures.Plot(), pictures.Ruler());
-  if (!picture.save(QString::fromStdString(*png), "PNG")) {
-    std::cerr << "kalibracja-cli: cannot write the picture to " << *png << "\n";
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!picture.save(&buffer, "PNG")) {
+    std::cerr << "kalibracja-cli: cannot encode the picture as PNG\n";
+    return kExitFailed;
+  }
+  if (const auto failed = WriteFigureFile(*png, bytes)) {
+    std::cerr << "kalibracja-cli: cannot write the picture to " << *png << ": " << failed->message
+              << "\n";
     return kExitFailed;
   }
   return kExitOk;

@@ -1,5 +1,6 @@
 # kalibracja-cli plot: a 777 x 297 PNG drawn with no display at all, and the
-# refusals (a file it cannot write: status 1; bad arguments: status 2).
+# refusals (a file it cannot write: status 1; bad arguments or a name not
+# ending in .png: status 2).
 unset(ENV{QT_QPA_PLATFORM})
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
@@ -42,9 +43,16 @@ expect_status(1 plot 2501 50 --png ${WORK_DIR}/no-such-folder/plot.png)
 if(NOT last_err MATCHES "no-such-folder/plot.png")
   message(FATAL_ERROR "the refusal does not name the file: ${last_err}")
 endif()
-expect_status(1 plot 2501 50 --png ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/folder.png)
+expect_status(1 plot 2501 50 --png ${WORK_DIR}/folder.png)
 
 expect_status(2 plot 2501 50)
+# The picture is a PNG whatever the name says, so only a .png name is taken.
+expect_status(2 plot 2501 50 --png ${WORK_DIR}/x.svg)
+expect_status(2 plot 2501 50 --png ${WORK_DIR}/x)
+if(EXISTS ${WORK_DIR}/x.svg OR EXISTS ${WORK_DIR}/x)
+  message(FATAL_ERROR "a refused plot wrote its picture")
+endif()
 expect_status(2 plot 2501 --png ${WORK_DIR}/x.png)
 expect_status(2 plot 0 50 --png ${WORK_DIR}/x.png)
 expect_status(2 plot 2501 50 --png ${WORK_DIR}/x.png --curve nosuchcurve)

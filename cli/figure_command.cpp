@@ -1,0 +1,135 @@
+#include <QString>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+#include "cli/headless_gui.h"
+#include "core/calendar_years.h"
+#include "core/numbers.h"
+#include "core/standard_calibration.h"
+#include "data/curves.h"
+#include "figure/date_figure.h"
+#include "figure/figure_file.h"
+
+namespace kal::cli {
+
+const std::string_view kFigureUsage =
+    "kalibracja-cli figure AGE ERROR --out FILE [--curve CURVE] [--years bc-ad|cal-bp|signed]\n"
+    "                      [--delta-r R --delta-r-error E] [--id TEXT] [--size WxH]\n"
+    "  Draws the calibration figure of one date by the standard method: the curve as a\n"
+    "  band (mean +- 1 sigma), the measurement as a Gaussian on the radiocarbon axis, the\n"
+    "  calibrated distribution with its 68.3% and 95.4% highest-density ranges and its\n"
+    "  median, a legend with every range, and the curve's reference. Needs no display.\n"
+    "  --out FILE     .png, .svg (vector, text kept as text) or .pdf (vector, one page of\n"
+    "                 the figure's size at 96 pixels per inch); an existing file is\n"
+    "                 replaced only by a complete new one; exit status 1 when it cannot\n"
+    "                 be written\n"
+    "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
+    "  --delta-r R, --delta-r-error E\n"
+    "                 a reservoir offset (meant for marine20): the age calibrated is\n"
+    "                 AGE - R with error sqrt(ERROR^2 + E^2)\n"
+    "  --years STYLE  the calendar axis and the ranges: bc-ad (default; historical, no\n"
+    "                 year 0: cal BP 1950 is 1 BC, cal BP 1949 is AD 1), cal-bp, or\n"
+    "                 signed (the program's own years: year 0 is 1 BC)\n"
+    "  --id TEXT      the sample's name, first in the title\n"
+    "  --size WxH     the figure's size in pixels, 320x200 to 8000x8000 (default\n"
+    "                 1000x600)\n";
+
+namespace {
+
+constexpr int kMinWidth = 320, kMinHeight = 200, kMaxSide = 8000;
+
+// "1000x600" (or "1000X600"), each side within the limits.
+std::optional<QSize> ReadSize(const std::string& text, std::string* problem) {
+  const size_t x = text.find_first_of("xX");
+  const auto width = x == std::string::npos ? std::nullopt : TextToInt(text.substr(0, x));
+  const auto height = x == std::string::npos ? std::nullopt : TextToInt(text.substr(x + 1));
+  if (!width || !height || *width < kMinWidth || *height < kMinHeight || *width > kMaxSide ||
+      *height > kMaxSide) {
+    *problem = "--size \"" + text + "\" is not WxH pixels between " + std::to_string(kMinWidth) +
+               "x" + std::to_string(kMinHeight) + " and " + std::to_string(kMaxSide) + "x" +
+               std::to_string(kMaxSide);
+    return std::nullopt;
+  }
+  return QSize(*width, *height);
+}
+
+}  // namespace
+
+int RunFigure(const std::vector<std::string>& raw) {
+  const Arguments args(
+      raw, {"--out", "--curve", "--delta-r", "--delta-r-error", "--years", "--id", "--size"}, {});
+  if (!args.problem().empty()) return UsageError(args.problem());
+  if (args.positionals().size() != 2) return UsageError("figure needs AGE and ERROR");
+  const std::string out = args.Value("--out").value_or("");
+  if (out.empty()) return UsageError("figure needs --out FILE");
+  const auto format = FigureFormatOf(out);
+  if (!format) {
+    return UsageError("cannot tell the figure's format from \"" + out +
+                      "\": the name must end in .png, .svg or .pdf");
+  }
+  const std::string years_name = args.Value("--years").value_or("bc-ad");
+  const auto years = YearStyleNamed(years_name);
+  if (!years) {
+    return UsageError("unknown year style \"" + years_name + "\": give bc-ad, cal-bp or signed");
+  }
+  std::string problem;
+  QSize size(1000, 600);
+  if (const auto text = args.Value("--size")) {
+    const auto read = ReadSize(*text, &problem);
+    if (!read) return UsageError(problem);
+    size = *read;
+  }
+  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1], &problem);
+  if (!inputs) return UsageError(problem);
+  if (inputs->error <= 0) return UsageError("the standard method needs an error above 0");
+  const auto offset = ReadReservoirOffset(args, &problem);
+  if (!offset) return UsageError(problem);
+  auto curve = ResolveAnnualCurve(args.Value("--curve").value_or("intcal20"));
+  if (!curve) return UsageError(curve.error());
+
+  const StandardInputs corrected =
+      ReservoirCorrected(inputs->age, inputs->error, offset->delta_r, offset->delta_r_error);
+  StandardResult result;
+  CalibrateStandard(curve->curve, corrected, result);
+  if (!result.found) {
+    std::ostringstream why;
+    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name
+        << ": no calendar year of the curve comes near it";
+    return UsageError(why.str());
+  }
+
+  const HeadlessGui gui;
+
+  DateFigureData data;
+  data.measurement = corrected;
+  data.result = &result;
+  data.view = FitDateView(curve->curve, corrected, result, *years);
+  data.curve = CurveBandOver(curve->curve, data.view.first_year, data.view.last_year);
+  data.years = *years;
+  const QString curve_name = FigureText(curve->name);
+  std::optional<std::pair<double, double>> delta_r;
+  if (offset->given) delta_r = std::pair<double, double>(offset->delta_r, offset->delta_r_error);
+  data.title = DateFigureTitle(FigureText(args.Value("--id").value_or("")).trimmed(), inputs->age,
+                               inputs->error, curve_name, delta_r);
+  data.credit = CurveCredit(curve_name, FigureText(curve->reference));
+
+  DateFigure figure;
+  const auto bytes = RenderFigure(
+      *format, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
+      data.title, data.credit);
+  if (!bytes) {
+    std::cerr << "kalibracja-cli: " << bytes.error() << "\n";
+    return kExitFailed;
+  }
+  if (const auto failed = WriteFigureFile(out, *bytes)) {
+    std::cerr << "kalibracja-cli: cannot write the figure to " << out << ": " << failed->message
+              << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace kal::cli

@@ -12,12 +12,13 @@ namespace kal::cli {
 
 namespace {
 
+// Named fields keep clang-format from packing the table into columns.
 const Command kCommands[] = {
-    {"calibrate", kCalibrateUsage, RunCalibrate},
-    {"plot", kPlotUsage, RunPlot},
-    {"listing", kListingUsage, RunListing},
-    {"batch", kBatchUsage, RunBatch},
-    {"figure", kFigureUsage, RunFigure},
+    {.name = "calibrate", .usage = kCalibrateUsage, .run = RunCalibrate},
+    {.name = "plot", .usage = kPlotUsage, .run = RunPlot},
+    {.name = "listing", .usage = kListingUsage, .run = RunListing},
+    {.name = "batch", .usage = kBatchUsage, .run = RunBatch},
+    {.name = "figure", .usage = kFigureUsage, .run = RunFigure},
 };
 
 void PrintHelp(std::ostream& out) {

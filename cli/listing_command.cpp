@@ -24,15 +24,15 @@ const std::string_view kListingUsage =
 
 namespace {
 
-// The window's export controls on the command line: the name comes from
-// --rsi, the memo is not shown, and the clipboard is standard output.
+// The export's roles on the command line: the name comes from --rsi, the
+// listing is not shown, and its copy goes to standard output.
 class ListingOutput final : public ExportWindow {
  public:
   explicit ListingOutput(std::string name) : name_(std::move(name)) {}
-  std::string Edit1Text() override { return name_; }
-  void ClearMemo1() override {}
-  void AppendToMemo1(std::string_view) override {}
-  void CopyMemo1ToClipboard(std::string_view text) override {
+  std::string NameText() override { return name_; }
+  void ClearListing() override {}
+  void AppendListingLine(std::string_view) override {}
+  void CopyListing(std::string_view text) override {
     // Written as bytes: the CR LF line ends are part of the listing.
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {

@@ -42,13 +42,13 @@ std::optional<InOutError> ExportDistribution(const CalibrationState& state, Expo
     return state.CalCurve ? WeightOf(state, static_cast<int32_t>(year)) : 0.0;
   };
 
-  const bool has_name = !window.Edit1Text().empty();
+  const bool has_name = !window.NameText().empty();
   const double sum = state.CalCurve ? NormalisingSum(state) : 1.0;
-  window.ClearMemo1();
+  window.ClearListing();
 
   ReplacingFile file(files);
   if (has_name) {
-    const std::string name = window.Edit1Text();
+    const std::string name = window.NameText();
     if (CharacterCount(name) > kMaxExportName) return InOutErrorFromSystem(ENAMETOOLONG);
     if (auto failure = file.Open("Data " + name + ".rsi")) return failure;
     if (auto failure = WriteFloat(file, state.RangeFirst)) return failure;
@@ -61,7 +61,7 @@ std::optional<InOutError> ExportDistribution(const CalibrationState& state, Expo
     // stored double, as every quotient of the calculation is.
     const double p = static_cast<double>(static_cast<Extended>(weight(year)) / sum);
     const std::string line = ListingLine(static_cast<int32_t>(year), p);
-    window.AppendToMemo1(line);
+    window.AppendListingLine(line);
     listing += line;
     listing += "\r\n";
     if (has_name) {
@@ -72,7 +72,7 @@ std::optional<InOutError> ExportDistribution(const CalibrationState& state, Expo
   if (has_name) {
     if (auto failure = file.Close()) return failure;
   }
-  window.CopyMemo1ToClipboard(listing);
+  window.CopyListing(listing);
   return std::nullopt;
 }
 

@@ -62,10 +62,10 @@ class MemoryFiles final : public kal::ExportFiles {
 class Window final : public kal::ExportWindow {
  public:
   explicit Window(std::string name) : name_(std::move(name)) {}
-  std::string Edit1Text() override { return name_; }
-  void ClearMemo1() override {}
-  void AppendToMemo1(std::string_view) override {}
-  void CopyMemo1ToClipboard(std::string_view) override {}
+  std::string NameText() override { return name_; }
+  void ClearListing() override {}
+  void AppendListingLine(std::string_view) override {}
+  void CopyListing(std::string_view) override {}
 
  private:
   std::string name_;

@@ -32,16 +32,17 @@ QFont WindowFont() {
   return font;
 }
 
-// Edit1, Memo1 and the clipboard as the export reads and fills them.
+// The export's roles in the window: the name is Edit1's text, the listing is
+// Memo1's, and its copy goes to the clipboard.
 class Form1ExportWindow final : public ExportWindow {
  public:
   Form1ExportWindow(QLineEdit* edit, QPlainTextEdit* memo) : edit_(edit), memo_(memo) {}
-  std::string Edit1Text() override { return edit_->text().toStdString(); }
-  void ClearMemo1() override { memo_->clear(); }
-  void AppendToMemo1(std::string_view line) override {
+  std::string NameText() override { return edit_->text().toStdString(); }
+  void ClearListing() override { memo_->clear(); }
+  void AppendListingLine(std::string_view line) override {
     memo_->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
   }
-  void CopyMemo1ToClipboard(std::string_view text) override {
+  void CopyListing(std::string_view text) override {
     QGuiApplication::clipboard()->setText(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   }

@@ -17,13 +17,13 @@ namespace kal::testing {
 class RecordingWindow : public ExportWindow {
  public:
   explicit RecordingWindow(std::string name) : edit1(std::move(name)) {}
-  std::string Edit1Text() override { return edit1; }
-  void ClearMemo1() override { memo1.clear(); }
-  void AppendToMemo1(std::string_view line) override {
+  std::string NameText() override { return edit1; }
+  void ClearListing() override { memo1.clear(); }
+  void AppendListingLine(std::string_view line) override {
     memo1 += line;
     memo1 += "\r\n";
   }
-  void CopyMemo1ToClipboard(std::string_view text) override { clipboard = text; }
+  void CopyListing(std::string_view text) override { clipboard = text; }
 
   std::string edit1;
   std::string memo1 = "an older listing\r\n";

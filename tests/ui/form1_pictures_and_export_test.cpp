@@ -32,10 +32,10 @@ const LoadedCurve& IntCal20() {
 class RecordingExportWindow final : public ExportWindow {
  public:
   explicit RecordingExportWindow(std::string name = "") : name_(std::move(name)) {}
-  std::string Edit1Text() override { return name_; }
-  void ClearMemo1() override { lines.clear(); }
-  void AppendToMemo1(std::string_view line) override { lines.emplace_back(line); }
-  void CopyMemo1ToClipboard(std::string_view text) override { clipboard = text; }
+  std::string NameText() override { return name_; }
+  void ClearListing() override { lines.clear(); }
+  void AppendListingLine(std::string_view line) override { lines.emplace_back(line); }
+  void CopyListing(std::string_view text) override { clipboard = text; }
 
   std::vector<std::string> lines;
   std::string clipboard;

@@ -27,10 +27,12 @@ class BlockCalibrator final : public BlockWorker<std::string> {
     for (std::size_t i = 0; i < block.size(); ++i) {
       const DateRow row = block[i];
       RowDate date = ReadDate(row);
-      if (date.problem.empty() &&
-          !calculator_->Calculate(*date.age, *date.error, values_, &date.problem) &&
-          date.problem.empty()) {
-        date.problem = "the row could not be calibrated";
+      if (date.problem.empty()) {
+        if (auto calculated = calculator_->Calculate(*date.age, *date.error, values_);
+            !calculated) {
+          date.problem =
+              calculated.error().empty() ? "the row could not be calibrated" : calculated.error();
+        }
       }
       const bool ok = date.problem.empty();
       failed += !ok;

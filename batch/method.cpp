@@ -19,23 +19,14 @@ class WindowCalculator final : public BatchCalculator {
   WindowCalculator(const CurveTable& curve, SharedTables& tables)
       : curve_(curve), tables_(tables) {}
 
-  bool Calculate(int32_t age, int32_t error, std::span<BatchValue> values,
-                 std::string* problem) override {
-    const auto sigma = SigmaOf(error);
-    if (!sigma) {
-      *problem = "the error is out of range";
-      return false;
-    }
-    if (auto why = InputProblem(age, *sigma)) {
-      *problem = std::move(*why);
-      return false;
-    }
+  Result<void> Calculate(int32_t age, int32_t error, std::span<BatchValue> values) override {
+    const auto sigma = CheckedSigma(age, error);
+    if (!sigma) return Error{sigma.error()};
     WindowCalibration calibration = CalibrateWith(curve_, tables_.For(*sigma), age, *sigma);
     const CalendarWindow window = calibration.window;
     const CalibrationResult& result = calibration.result;
-    if (auto why = NoWeightProblem(curve_, window, result, age, *sigma)) {
-      *problem = std::move(*why);
-      return false;
+    if (auto weight = CheckWindowWeight(curve_, window, result, age, *sigma); !weight) {
+      return weight;
     }
     text_ = std::move(calibration.result.text);
     values[0] = BatchValue{false, window.first, {}};
@@ -43,7 +34,7 @@ class WindowCalculator final : public BatchCalculator {
     values[2] = BatchValue{false, result.lower, {}};
     values[3] = BatchValue{false, result.upper, {}};
     values[4] = BatchValue{true, 0, text_};
-    return true;
+    return {};
   }
 
  private:
@@ -74,27 +65,19 @@ class StandardCalculator final : public BatchCalculator {
   StandardCalculator(const AnnualCurve& curve, int32_t delta_r, int32_t delta_r_error)
       : curve_(curve), delta_r_(delta_r), delta_r_error_(delta_r_error) {}
 
-  bool Calculate(int32_t age, int32_t error, std::span<BatchValue> values,
-                 std::string* problem) override {
-    if (age <= 0) {
-      *problem = "the age must be above 0";
-      return false;
-    }
-    if (error <= 0) {
-      *problem = "the standard method needs an error above 0";
-      return false;
-    }
+  Result<void> Calculate(int32_t age, int32_t error, std::span<BatchValue> values) override {
+    if (age <= 0) return Error{"the age must be above 0"};
+    if (error <= 0) return Error{"the standard method needs an error above 0"};
     CalibrateStandard(curve_, ReservoirCorrected(age, error, delta_r_, delta_r_error_), result_);
     if (!result_.found) {
-      *problem = "the age lies beyond the reach of the curve: no calendar year comes near it";
-      return false;
+      return Error{"the age lies beyond the reach of the curve: no calendar year comes near it"};
     }
     hpd68_ = IntervalsText(result_.hpd68);
     hpd95_ = IntervalsText(result_.hpd95);
     values[0] = BatchValue{false, result_.median, {}};
     values[1] = BatchValue{true, 0, hpd68_};
     values[2] = BatchValue{true, 0, hpd95_};
-    return true;
+    return {};
   }
 
  private:

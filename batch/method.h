@@ -15,6 +15,7 @@
 #include "batch/row_writer.h"
 #include "core/annual_curve.h"
 #include "core/cal_curve.h"
+#include "core/result.h"
 #include "core/shared_tables.h"
 
 namespace kal::batch {
@@ -25,10 +26,8 @@ class BatchCalculator {
  public:
   virtual ~BatchCalculator() = default;
   // Fills `values`, one per result column (texts valid until the next
-  // call), and returns true; or sets *problem to a message for the row's
-  // reader and returns false.
-  virtual bool Calculate(int32_t age, int32_t error, std::span<BatchValue> values,
-                         std::string* problem) = 0;
+  // call); or says to the row's reader why the row has no result.
+  virtual Result<void> Calculate(int32_t age, int32_t error, std::span<BatchValue> values) = 0;
 };
 
 class BatchMethod {
@@ -40,11 +39,10 @@ class BatchMethod {
 
 // The window's calculation, as kal::Calibrate makes it, row by row: the
 // columns range_first, range_last, lower, upper and text. A row whose window
-// holds no weight fails with NoWeightProblem's message instead of giving
-// "0AD - 0AD".
-// `table_budget_bytes` bounds the weight tables its calculators share (all
-// widths up to some 2,000 years of error fit in the default); the method must
-// outlive its calculators.
+// holds no weight fails with CheckWindowWeight's message instead of giving
+// "0AD - 0AD". `table_budget_bytes` bounds the weight tables its calculators
+// share (all widths up to some 2,000 years of error fit in the default); the
+// method must outlive its calculators.
 std::unique_ptr<BatchMethod> WindowMethod(
     const CurveTable& curve, std::size_t table_budget_bytes = SharedTables::kDefaultBudgetBytes);
 

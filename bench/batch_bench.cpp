@@ -111,10 +111,9 @@ void BM_BatchCalculations(benchmark::State& bench) {
   const auto method = kal::batch::WindowMethod(Curve().table);
   const auto calculator = method->NewCalculator();
   std::vector<kal::batch::BatchValue> values(method->ResultColumns().size());
-  std::string problem;
   for (auto _ : bench) {
     for (const Date& date : Dates()) {
-      benchmark::DoNotOptimize(calculator->Calculate(date.age, date.error, values, &problem));
+      benchmark::DoNotOptimize(calculator->Calculate(date.age, date.error, values).ok());
     }
   }
   bench.SetItemsProcessed(bench.iterations() * kRows);

@@ -98,9 +98,8 @@ int RunBatch(const std::vector<std::string>& raw) {
     return UsageError("--method takes spec or standard, not \"" + method_name + "\"");
   }
   const bool standard = method_name == "standard";
-  std::string problem;
-  const auto offset = ReadReservoirOffset(args, &problem);
-  if (!offset) return UsageError(problem);
+  const auto offset = ReadReservoirOffset(args);
+  if (!offset) return UsageError(offset.error());
   if (!standard && offset->given) return UsageError("--delta-r goes with --method standard");
 
   // Only the curve the method reads is loaded.

@@ -92,9 +92,8 @@ void PrintIntervals(std::ostream& out, std::string_view level,
 
 int RunStandardMethod(const Arguments& args, const Inputs& inputs) {
   if (inputs.error <= 0) return UsageError("the standard method needs an error above 0");
-  std::string problem;
-  const auto offset = ReadReservoirOffset(args, &problem);
-  if (!offset) return UsageError(problem);
+  const auto offset = ReadReservoirOffset(args);
+  if (!offset) return UsageError(offset.error());
   auto curve = ResolveAnnualCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 
@@ -139,9 +138,8 @@ int RunCalibrate(const std::vector<std::string>& raw) {
   if (method == "spec" && (args.Value("--delta-r") || args.Value("--delta-r-error"))) {
     return UsageError("--delta-r and --delta-r-error belong to the standard method");
   }
-  std::string problem;
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1], &problem);
-  if (!inputs) return UsageError(problem);
+  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
+  if (!inputs) return UsageError(inputs.error());
   return method == "spec" ? RunWindowMethod(args, *inputs) : RunStandardMethod(args, *inputs);
 }
 

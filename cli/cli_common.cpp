@@ -57,48 +57,30 @@ int UsageError(std::string_view message) {
   return kExitUsage;
 }
 
-std::optional<Inputs> ReadInputs(std::string_view age_text, std::string_view error_text,
-                                 std::string* problem) {
+Result<Inputs> ReadInputs(std::string_view age_text, std::string_view error_text) {
   const auto age = TextToInt(age_text);
-  if (!age) {
-    *problem = "the age \"" + std::string(age_text) + "\" is not an integer";
-    return std::nullopt;
-  }
+  if (!age) return Error{"the age \"" + std::string(age_text) + "\" is not an integer"};
   const auto error = TextToInt(error_text);
-  if (!error) {
-    *problem = "the error \"" + std::string(error_text) + "\" is not an integer";
-    return std::nullopt;
-  }
-  const auto sigma = SigmaOf(*error);
-  if (!sigma) {
-    *problem = "the error is out of range";
-    return std::nullopt;
-  }
-  if (auto why = InputProblem(*age, *sigma)) {
-    *problem = *why;
-    return std::nullopt;
-  }
+  if (!error) return Error{"the error \"" + std::string(error_text) + "\" is not an integer"};
+  const auto sigma = CheckedSigma(*age, *error);
+  if (!sigma) return Error{sigma.error()};
   return Inputs{*age, *error, *sigma};
 }
 
-std::optional<int32_t> ReadIntegerOption(const Arguments& args, std::string_view option,
-                                         std::string* problem) {
+Result<int32_t> ReadIntegerOption(const Arguments& args, std::string_view option) {
   const auto text = args.Value(option);
   if (!text) return 0;
   const auto value = TextToInt(*text);
-  if (!value) *problem = std::string(option) + " \"" + *text + "\" is not an integer";
-  return value;
+  if (!value) return Error{std::string(option) + " \"" + *text + "\" is not an integer"};
+  return *value;
 }
 
-std::optional<ReservoirOffset> ReadReservoirOffset(const Arguments& args, std::string* problem) {
-  const auto delta_r = ReadIntegerOption(args, "--delta-r", problem);
-  if (!delta_r) return std::nullopt;
-  const auto delta_r_error = ReadIntegerOption(args, "--delta-r-error", problem);
-  if (!delta_r_error) return std::nullopt;
-  if (*delta_r_error < 0) {
-    *problem = "--delta-r-error must not be negative";
-    return std::nullopt;
-  }
+Result<ReservoirOffset> ReadReservoirOffset(const Arguments& args) {
+  const auto delta_r = ReadIntegerOption(args, "--delta-r");
+  if (!delta_r) return Error{delta_r.error()};
+  const auto delta_r_error = ReadIntegerOption(args, "--delta-r-error");
+  if (!delta_r_error) return Error{delta_r_error.error()};
+  if (*delta_r_error < 0) return Error{"--delta-r-error must not be negative"};
   const bool given =
       args.Value("--delta-r").has_value() || args.Value("--delta-r-error").has_value();
   return ReservoirOffset{*delta_r, *delta_r_error, given};

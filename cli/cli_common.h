@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 namespace kal::cli {
 
 // Exit statuses of every command.
@@ -46,22 +48,20 @@ struct Inputs {
   int32_t error = 0;
   int32_t sigma = 0;
 };
-std::optional<Inputs> ReadInputs(std::string_view age_text, std::string_view error_text,
-                                 std::string* problem);
+Result<Inputs> ReadInputs(std::string_view age_text, std::string_view error_text);
 
 // An option's integer, read as AGE and ERROR are; 0 when the option is not
-// given, nullopt (with *problem set) when its value is no integer.
-std::optional<int32_t> ReadIntegerOption(const Arguments& args, std::string_view option,
-                                         std::string* problem);
+// given, the message when its value is no integer.
+Result<int32_t> ReadIntegerOption(const Arguments& args, std::string_view option);
 
 // The reservoir offset of --delta-r R --delta-r-error E (0 when not given),
-// or nullopt with *problem set when a value is no integer or E is negative.
+// or the message when a value is no integer or E is negative.
 struct ReservoirOffset {
   int32_t delta_r = 0;
   int32_t delta_r_error = 0;
   bool given = false;
 };
-std::optional<ReservoirOffset> ReadReservoirOffset(const Arguments& args, std::string* problem);
+Result<ReservoirOffset> ReadReservoirOffset(const Arguments& args);
 
 }  // namespace kal::cli
 

@@ -42,16 +42,15 @@ namespace {
 constexpr int kMinWidth = 320, kMinHeight = 200, kMaxSide = 8000;
 
 // "1000x600" (or "1000X600"), each side within the limits.
-std::optional<QSize> ReadSize(const std::string& text, std::string* problem) {
+Result<QSize> ReadSize(const std::string& text) {
   const size_t x = text.find_first_of("xX");
   const auto width = x == std::string::npos ? std::nullopt : TextToInt(text.substr(0, x));
   const auto height = x == std::string::npos ? std::nullopt : TextToInt(text.substr(x + 1));
   if (!width || !height || *width < kMinWidth || *height < kMinHeight || *width > kMaxSide ||
       *height > kMaxSide) {
-    *problem = "--size \"" + text + "\" is not WxH pixels between " + std::to_string(kMinWidth) +
-               "x" + std::to_string(kMinHeight) + " and " + std::to_string(kMaxSide) + "x" +
-               std::to_string(kMaxSide);
-    return std::nullopt;
+    return Error{"--size \"" + text + "\" is not WxH pixels between " + std::to_string(kMinWidth) +
+                 "x" + std::to_string(kMinHeight) + " and " + std::to_string(kMaxSide) + "x" +
+                 std::to_string(kMaxSide)};
   }
   return QSize(*width, *height);
 }
@@ -75,18 +74,17 @@ int RunFigure(const std::vector<std::string>& raw) {
   if (!years) {
     return UsageError("unknown year style \"" + years_name + "\": give bc-ad, cal-bp or signed");
   }
-  std::string problem;
   QSize size(1000, 600);
   if (const auto text = args.Value("--size")) {
-    const auto read = ReadSize(*text, &problem);
-    if (!read) return UsageError(problem);
+    const auto read = ReadSize(*text);
+    if (!read) return UsageError(read.error());
     size = *read;
   }
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1], &problem);
-  if (!inputs) return UsageError(problem);
+  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
+  if (!inputs) return UsageError(inputs.error());
   if (inputs->error <= 0) return UsageError("the standard method needs an error above 0");
-  const auto offset = ReadReservoirOffset(args, &problem);
-  if (!offset) return UsageError(problem);
+  const auto offset = ReadReservoirOffset(args);
+  if (!offset) return UsageError(offset.error());
   auto curve = ResolveAnnualCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 

@@ -52,9 +52,8 @@ int RunListing(const std::vector<std::string>& raw) {
   const Arguments args(raw, {"--curve", "--rsi"}, {});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() != 2) return UsageError("listing needs AGE and ERROR");
-  std::string problem;
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1], &problem);
-  if (!inputs) return UsageError(problem);
+  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
+  if (!inputs) return UsageError(inputs.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 

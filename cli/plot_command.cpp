@@ -36,9 +36,8 @@ int RunPlot(const std::vector<std::string>& raw) {
   if (FigureFormatOf(*png) != FigureFormat::kPng) {
     return UsageError("the picture \"" + *png + "\" is a PNG: its name must end in .png");
   }
-  std::string problem;
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1], &problem);
-  if (!inputs) return UsageError(problem);
+  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
+  if (!inputs) return UsageError(inputs.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 

@@ -23,16 +23,23 @@ std::optional<int32_t> SigmaOf(int64_t error) {
   return static_cast<int32_t>(sigma);
 }
 
-std::optional<std::string> InputProblem(int64_t sample_age, int64_t sigma) {
-  if (sample_age <= 0) return "the age must be above 0";
-  if (sigma <= 0) return "the error must be above -5";
+Result<void> CheckInputs(int64_t sample_age, int64_t sigma) {
+  if (sample_age <= 0) return Error{"the age must be above 0"};
+  if (sigma <= 0) return Error{"the error must be above -5"};
   if (sigma > kMaxSigma) {
-    return "errors above " + std::to_string(kMaxError) + " years are not supported";
+    return Error{"errors above " + std::to_string(kMaxError) + " years are not supported"};
   }
   if (sample_age > std::numeric_limits<int32_t>::max() - 4 * sigma) {
-    return "the age is too large for the error (age + 4 x (error + 5) exceeds 2147483647)";
+    return Error{"the age is too large for the error (age + 4 x (error + 5) exceeds 2147483647)"};
   }
-  return std::nullopt;
+  return {};
+}
+
+Result<int32_t> CheckedSigma(int64_t sample_age, int64_t error) {
+  const auto sigma = SigmaOf(error);
+  if (!sigma) return Error{"the error is out of range"};
+  if (auto accepted = CheckInputs(sample_age, *sigma); !accepted) return Error{accepted.error()};
+  return *sigma;
 }
 
 void BuildGaussTable(CalibrationState& state) {
@@ -162,25 +169,24 @@ WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& tabl
   return calibration;
 }
 
-std::optional<std::string> NoWeightProblem(const CurveTable& curve, CalendarWindow window,
-                                           const CalibrationResult& result, int32_t sample_age,
-                                           int32_t sigma) {
+Result<void> CheckWindowWeight(const CurveTable& curve, CalendarWindow window,
+                               const CalibrationResult& result, int32_t sample_age, int32_t sigma) {
   // Without weight the sum takes its floor of 1.0 and no cut is found; the
   // scan settles the rare case of real weights that look the same.
-  if (result.lower != 0 || result.upper != 0 || result.sum != 1.0) return std::nullopt;
+  if (result.lower != 0 || result.upper != 0 || result.sum != 1.0) return {};
   for (int32_t y = window.first; y <= window.last; ++y) {
-    if (std::llabs(int64_t{curve[y]} - sample_age) <= int64_t{4} * sigma) return std::nullopt;
+    if (std::llabs(int64_t{curve[y]} - sample_age) <= int64_t{4} * sigma) return {};
   }
   // The window search stops beside the young or the old end of its span when
   // no year matches: that tells which side of the curve the age lies on.
   const std::string why = " (no calendar year's curve age lies within 4 x (error + 5) years of it)";
   if (window.first == CurveTable::kSearchYoungest - 1) {
-    return "the age is younger than the curve reaches" + why;
+    return Error{"the age is younger than the curve reaches" + why};
   }
   if (window.last == CurveTable::kSearchOldest + 1) {
-    return "the age is older than the curve reaches" + why;
+    return Error{"the age is older than the curve reaches" + why};
   }
-  return "the calendar window holds no weight" + why;
+  return Error{"the calendar window holds no weight" + why};
 }
 
 CalibrationResult CalibrateByScan(CalibrationState& state) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/cal_curve.h"
+#include "core/result.h"
 #include "core/weight_table.h"
 
 namespace kal {
@@ -47,14 +48,18 @@ struct CalibrationResult {
   std::string text;  // e.g. "234BC - 130AD"
 };
 
-// Why an age and working width get no calculation, or nullopt when they do:
-// an age not above 0, a width not above 0 or beyond kMaxSigma, or a band
-// (age +- 4 sigma) outside the 32-bit range.
-std::optional<std::string> InputProblem(int64_t sample_age, int64_t sigma);
+// Whether an age and working width get a calculation, or why not: an age not
+// above 0, a width not above 0 or beyond kMaxSigma, or a band (age +- 4
+// sigma) outside the 32-bit range.
+Result<void> CheckInputs(int64_t sample_age, int64_t sigma);
 
 // The working width for an error as typed: error + 5, or nullopt when that
 // leaves the 32-bit range.
 std::optional<int32_t> SigmaOf(int64_t error);
+
+// The working width of an age and an error as typed, when CheckInputs accepts
+// them, or the message that refuses them.
+Result<int32_t> CheckedSigma(int64_t sample_age, int64_t error);
 
 // Builds GaussTable for Sigma when GaussReady is false.
 void BuildGaussTable(CalibrationState& state);
@@ -82,7 +87,7 @@ int32_t CentreYear(int32_t range_first, int32_t range_last);
 double NormalisingSum(const CalibrationState& state);
 
 // The whole calculation: window, table, drawing (when given), sum, cut points
-// and text. Requires a loaded curve and InputProblem(SampleAge, Sigma) empty.
+// and text. Requires a loaded curve and CheckInputs(SampleAge, Sigma) ok.
 CalibrationResult Calibrate(CalibrationState& state, CalibrationDrawing* drawing = nullptr);
 
 // The calendar window of an age and working width: what FindRange sets.
@@ -96,7 +101,7 @@ CalendarWindow FindWindow(const CurveTable& curve, int32_t sample_age, int32_t s
 // ages side by side (a date list, on several threads at once): the window and
 // the result Calibrate gives for the same age and width, no drawing. `table`
 // must hold the band built for `sigma`; it is only read, so one table may
-// serve any number of threads. Requires InputProblem(sample_age, sigma) empty.
+// serve any number of threads. Requires CheckInputs(sample_age, sigma) ok.
 struct WindowCalibration {
   CalendarWindow window;
   CalibrationResult result;
@@ -104,15 +109,14 @@ struct WindowCalibration {
 WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& table,
                                 int32_t sample_age, int32_t sigma);
 
-// Why a calculation's result is no calendar range, or nullopt when it is one:
-// a window that holds no weight, because no calendar year's curve age lies
-// within the band of the age. Without weight the sum takes its floor and the
+// Whether a calculation's result is a calendar range, or why not: a window
+// that holds no weight, because no calendar year's curve age lies within the
+// band of the age. Without weight the sum takes its floor and the
 // cut points stay at 0, "0AD - 0AD"; the message says instead which side of
 // the curve the age lies on: "the age is older than the curve reaches (...)".
 // `window` and `result` are what the calculation of sample_age and sigma gave.
-std::optional<std::string> NoWeightProblem(const CurveTable& curve, CalendarWindow window,
-                                           const CalibrationResult& result, int32_t sample_age,
-                                           int32_t sigma);
+Result<void> CheckWindowWeight(const CurveTable& curve, CalendarWindow window,
+                               const CalibrationResult& result, int32_t sample_age, int32_t sigma);
 
 // Same, with the reference scans for the window (for tests and benchmarks).
 CalibrationResult CalibrateByScan(CalibrationState& state);

@@ -17,12 +17,12 @@ StandardInputs ReservoirCorrected(double age, double error, double delta_r, doub
   return StandardInputs{age - delta_r, std::sqrt(error * error + delta_r_error * delta_r_error)};
 }
 
-std::optional<std::string> StandardInputProblem(const StandardInputs& inputs) {
+Result<void> CheckStandardInputs(const StandardInputs& inputs) {
   if (!std::isfinite(inputs.age) || !std::isfinite(inputs.error)) {
-    return "the age and the error must be finite numbers";
+    return Error{"the age and the error must be finite numbers"};
   }
-  if (!(inputs.error > 0)) return "the error must be above 0";
-  return std::nullopt;
+  if (!(inputs.error > 0)) return Error{"the error must be above 0"};
+  return {};
 }
 
 namespace {
@@ -237,7 +237,7 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
   result.hpd68.clear();
   result.hpd95.clear();
   int32_t first = 0, last = 0;
-  if (StandardInputProblem(inputs) || !curve.ReachOf(inputs.age, inputs.error, &first, &last)) {
+  if (!CheckStandardInputs(inputs) || !curve.ReachOf(inputs.age, inputs.error, &first, &last)) {
     result.probability.clear();
     return;
   }

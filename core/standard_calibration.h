@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/annual_curve.h"
+#include "core/result.h"
 
 namespace kal {
 
@@ -44,9 +45,9 @@ struct StandardInputs {
 // reservoir is younger than the curve's mean).
 StandardInputs ReservoirCorrected(double age, double error, double delta_r, double delta_r_error);
 
-// Why inputs get no calculation (an error not above 0, a value not finite),
-// or nullopt when they do.
-std::optional<std::string> StandardInputProblem(const StandardInputs& inputs);
+// Whether inputs get a calculation, or why not: an error not above 0, a value
+// not finite.
+Result<void> CheckStandardInputs(const StandardInputs& inputs);
 
 // One interval of a highest-density range: calendar years from (the oldest)
 // to (the youngest), both included, and the share of the probability in them

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error = static_cast<int32_t>(static_cast<uint32_t>(error) % 3000) - 5;
   }
   const auto sigma = kal::SigmaOf(error);
-  if (!sigma || kal::InputProblem(age, *sigma)) return 0;
+  if (!sigma || !kal::CheckInputs(age, *sigma)) return 0;
   kal::CalibrationState fast;
   fast.CalCurve = &curve.table;
   fast.SampleAge = age;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.CalCurve = &curve.value();
   for (int32_t age : {1, 2500, 45000, 1000000}) {
     for (int32_t sigma : {1, 55, 2005}) {
-      if (kal::InputProblem(age, sigma)) continue;
+      if (!kal::CheckInputs(age, sigma)) continue;
       state.SampleAge = age;
       state.Sigma = sigma;
       state.GaussReady = false;

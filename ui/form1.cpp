@@ -219,7 +219,7 @@ void TForm1::SpinEditDataChange(QObject* Sender) {
   // An error whose working width leaves the 32-bit range is refused like one
   // that gives a width of 0.
   state_.Sigma = SigmaOf(TextToIntOr0(SpinEditBlad->Text().toStdString())).value_or(0);
-  if (!InputProblem(state_.SampleAge, state_.Sigma)) Button1Click(Sender);
+  if (CheckInputs(state_.SampleAge, state_.Sigma)) Button1Click(Sender);
 }
 
 void TForm1::Timer1Timer(QObject*) {

@@ -130,18 +130,53 @@ TEST(YearText, DigitsAndEra) {
   EXPECT_EQ(YearText(-44981), "44981BC");
 }
 
-TEST(InputProblem, RefusesWhatCannotBeCalculated) {
-  EXPECT_EQ(InputProblem(2500, 55), std::nullopt);
-  EXPECT_EQ(InputProblem(1, 1), std::nullopt);  // error -4
-  EXPECT_EQ(InputProblem(2500, kMaxSigma), std::nullopt);
-  EXPECT_NE(InputProblem(0, 55), std::nullopt);
-  EXPECT_NE(InputProblem(-100, 55), std::nullopt);
-  EXPECT_NE(InputProblem(2500, 0), std::nullopt);
-  EXPECT_NE(InputProblem(2500, kMaxSigma + 1), std::nullopt);
-  EXPECT_EQ(InputProblem(std::numeric_limits<int32_t>::max() - 220, 55), std::nullopt);
-  EXPECT_NE(InputProblem(std::numeric_limits<int32_t>::max() - 219, 55), std::nullopt);
+TEST(CheckInputs, RefusesWhatCannotBeCalculated) {
+  EXPECT_TRUE(CheckInputs(2500, 55).ok());
+  EXPECT_TRUE(CheckInputs(1, 1).ok());  // error -4
+  EXPECT_TRUE(CheckInputs(2500, kMaxSigma).ok());
+  EXPECT_FALSE(CheckInputs(0, 55).ok());
+  EXPECT_FALSE(CheckInputs(-100, 55).ok());
+  EXPECT_FALSE(CheckInputs(2500, 0).ok());
+  EXPECT_FALSE(CheckInputs(2500, kMaxSigma + 1).ok());
+  EXPECT_TRUE(CheckInputs(std::numeric_limits<int32_t>::max() - 220, 55).ok());
+  EXPECT_FALSE(CheckInputs(std::numeric_limits<int32_t>::max() - 219, 55).ok());
   EXPECT_EQ(SigmaOf(std::numeric_limits<int32_t>::max()), std::nullopt);
   EXPECT_EQ(SigmaOf(-5), 0);
+}
+
+// A window without weight is no calendar range: the message says which side
+// of the curve the age lies on; a window with weight passes.
+TEST(CheckWindowWeight, AWindowWithoutWeightIsBeyondTheCurve) {
+  const LoadedCurve curve = DefaultCurve();
+  const struct {
+    int32_t age, error;
+    const char* problem;  // the message's start, or nullptr
+  } cases[] = {
+      {2500, 50, nullptr},
+      {60000, 10, "the age is older than the curve reaches"},
+      {10, 10, "the age is younger than the curve reaches"},
+      {45000, 1000, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto sigma = CheckedSigma(c.age, c.error);
+    ASSERT_TRUE(sigma.ok()) << sigma.error();
+    CalibrationState state;
+    state.CalCurve = &curve.table;
+    state.SampleAge = c.age;
+    state.Sigma = *sigma;
+    const CalibrationResult result = Calibrate(state);
+    const auto weight =
+        CheckWindowWeight(curve.table, {state.RangeFirst, state.RangeLast}, result, c.age, *sigma);
+    if (c.problem == nullptr) {
+      EXPECT_TRUE(weight.ok()) << c.age << ": " << weight.error();
+    } else {
+      ASSERT_FALSE(weight.ok()) << c.age;
+      EXPECT_EQ(weight.error().rfind(c.problem, 0), 0u) << weight.error();
+    }
+  }
+  EXPECT_EQ(CheckedSigma(2500, std::numeric_limits<int32_t>::max()).error(),
+            "the error is out of range");
+  EXPECT_EQ(CheckedSigma(0, 50).error(), "the age must be above 0");
 }
 
 TEST(Calibrate, ExtremeInputsStayInsideTheTables) {
@@ -155,7 +190,7 @@ TEST(Calibrate, ExtremeInputsStayInsideTheTables) {
     state.CalCurve = &curve.table;
     state.SampleAge = c.age;
     state.Sigma = c.sigma;
-    ASSERT_EQ(InputProblem(c.age, c.sigma), std::nullopt);
+    ASSERT_TRUE(CheckInputs(c.age, c.sigma).ok());
     const CalibrationResult result = Calibrate(state);
     EXPECT_GE(state.RangeLast, state.RangeFirst + 1);
     EXPECT_FALSE(result.text.empty());

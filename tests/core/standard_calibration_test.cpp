@@ -120,8 +120,8 @@ TEST(CalibrateStandard, RefusedInputsAndAgesBeyondTheCurveFindNothing) {
     EXPECT_FALSE(result.found) << inputs.age << " " << inputs.error;
     EXPECT_TRUE(result.hpd95.empty());
   }
-  EXPECT_TRUE(StandardInputProblem({2500, 0}).has_value());
-  EXPECT_FALSE(StandardInputProblem({2500, 1}).has_value());
+  EXPECT_FALSE(CheckStandardInputs({2500, 0}).ok());
+  EXPECT_TRUE(CheckStandardInputs({2500, 1}).ok());
 }
 
 TEST(ExpPair, AgreesWithTheLibraryWithinThreeUlp) {

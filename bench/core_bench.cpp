@@ -1,7 +1,6 @@
 // One calculation without drawing, with the window search that reads the
 // curve's answer tables (Fast) and with the two linear scans (Scan), loading
-// the embedded curve, and the window's running sums alone at each vector
-// width (items are years).
+// the embedded curve, and the window's running sums alone (items are years).
 #include <benchmark/benchmark.h>
 
 #include "core/calibration.h"
@@ -49,10 +48,9 @@ BENCHMARK(BM_LoadEmbeddedCurve)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-// The window's running sums and cut points alone, four years at a time where
-// the processor allows and two at a time, over the window of an age and error.
-template <kal::SumLanes kLanes>
-void WindowSums(benchmark::State& bench) {
+// The window's running sums and cut points alone, over the window of an age
+// and error.
+void BM_WindowSums(benchmark::State& bench) {
   const auto age = static_cast<int32_t>(bench.range(0));
   const int32_t sigma = static_cast<int32_t>(bench.range(1)) + 5;
   kal::WeightTable table = kal::WeightTable::BandOnly();
@@ -61,13 +59,10 @@ void WindowSums(benchmark::State& bench) {
   const kal::WindowWeights weights{Curve().table.AgesFrom(window.first),
                                    window.last - window.first + 1, table.Centre(), 4 * sigma, age};
   for (auto _ : bench) {
-    kal::WindowTotals totals = kal::WindowSumAndCuts(weights, window.first, kLanes);
+    kal::WindowTotals totals = kal::WindowSumAndCuts(weights, window.first);
     benchmark::DoNotOptimize(totals);
   }
   bench.SetItemsProcessed(bench.iterations() * weights.length);
 }
 
-void BM_WindowSumsWidest(benchmark::State& bench) { WindowSums<kal::SumLanes::kWidest>(bench); }
-void BM_WindowSumsTwoLanes(benchmark::State& bench) { WindowSums<kal::SumLanes::kTwo>(bench); }
-BENCHMARK(BM_WindowSumsWidest)->Apply(Inputs);
-BENCHMARK(BM_WindowSumsTwoLanes)->Apply(Inputs);
+BENCHMARK(BM_WindowSums)->Apply(Inputs);

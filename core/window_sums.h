@@ -1,11 +1,9 @@
 // The two running sums of a calculation over its window: the normalising sum
 // S and the running share that finds the cut points. Both must equal, to the
 // last bit, sums carried in extended precision and rounded to double at every
-// step. Extended (x87) arithmetic with a rounding store per step costs some 25
-// cycles per year here, so the fast loop adds whole numbers of the sum's ulp
-// instead, several years at a time, and takes the extended step itself only
-// where that shortcut does not hold; where the sum is still young, a chain of
-// double additions checked for rounding doubt does the work.
+// step; the step-by-step definitions below say exactly that and are what the
+// fast version is tested against. Why the fast version gives the same bits is
+// argued in docs/exact-sums.md.
 #ifndef KAL_CORE_WINDOW_SUMS_H_
 #define KAL_CORE_WINDOW_SUMS_H_
 
@@ -41,19 +39,12 @@ struct CutYears {
 };
 CutYears WindowCutsExtended(const WindowWeights& window, int32_t first_year, double sum);
 
-// Both, with the same results to the last bit, in a fraction of the time:
-// the definitions above are what it is tested against.
+// Both, with the same results to the last bit, in a fraction of the time.
 struct WindowTotals {
   double sum = 0.0;
   CutYears cuts;
 };
 WindowTotals WindowSumAndCuts(const WindowWeights& window, int32_t first_year);
-
-// The vector width the fast loop runs with. Every width gives the same
-// results to the last bit; kWidest takes four years at a time where the
-// processor has AVX2 and two (SSE2, always present on x86-64) elsewhere.
-enum class SumLanes { kWidest, kTwo };
-WindowTotals WindowSumAndCuts(const WindowWeights& window, int32_t first_year, SumLanes lanes);
 
 }  // namespace kal
 

@@ -12,6 +12,9 @@
 namespace kal {
 namespace {
 
+// Why the fast sums and cuts equal the step-by-step definitions is argued in
+// docs/exact-sums.md; these tests check each of its rules bit for bit.
+
 // The fast sums and cuts against their step-by-step definitions, on windows
 // made to reach the awkward cases: running sums crossing powers of two again
 // and again, weights far below the sum's ulp (where the 64-bit grid decides),
@@ -51,12 +54,10 @@ TEST(WindowSumAndCuts, EqualsTheStepByStepDefinition) {
 
     const double sum = WindowSumExtended(window);
     const CutYears cuts = WindowCutsExtended(window, -1000, sum);
-    for (const SumLanes lanes : {SumLanes::kWidest, SumLanes::kTwo}) {
-      const WindowTotals fast = WindowSumAndCuts(window, -1000, lanes);
-      ASSERT_EQ(fast.sum, sum) << "trial " << trial;
-      ASSERT_EQ(fast.cuts.lower, cuts.lower) << "trial " << trial;
-      ASSERT_EQ(fast.cuts.upper, cuts.upper) << "trial " << trial;
-    }
+    const WindowTotals fast = WindowSumAndCuts(window, -1000);
+    ASSERT_EQ(fast.sum, sum) << "trial " << trial;
+    ASSERT_EQ(fast.cuts.lower, cuts.lower) << "trial " << trial;
+    ASSERT_EQ(fast.cuts.upper, cuts.upper) << "trial " << trial;
   }
 }
 
@@ -77,6 +78,8 @@ struct ListedWindow {
   std::vector<int32_t> ages;
   WindowWeights window{};
 };
+
+const std::vector<double> kElevenApart = {0x1.fffffc84ea10bp+0, 0x1.fffffe9ead001p-11};
 
 std::vector<double> Repeated(std::initializer_list<double> start, double weight, size_t count) {
   std::vector<double> list(start);
@@ -108,28 +111,32 @@ TEST(WindowSumAndCuts, HandMadeWindowsGiveTheExtendedSum) {
       {"a sum that runs into a power of two", Repeated({1.0 - 0x1p-52}, 0x1p-53, 9)},
       {"the largest weight for 47,000 years", Repeated({}, 0.9, 47000)},
       {"large steps from a tiny start", {0x1p-40, 0.9, 0x1p-30, 0.5, 0.9, 0.9, 0.9, 0x1p-50}},
+      // A sum and a weight just under 2^11 apart whose exponents are 11
+      // apart: the exact sum needs 65 bits, so a double addition is not the
+      // extended one (closeness must stop at 2^10).
+      {"a weight 2^11 below the sum, carried into the next binade", kElevenApart},
   };
   for (const Case& c : cases) {
     const ListedWindow listed(c.weights);
     const double sum = WindowSumExtended(listed.window);
     const CutYears cuts = WindowCutsExtended(listed.window, -10, sum);
-    for (const SumLanes lanes : {SumLanes::kWidest, SumLanes::kTwo}) {
-      const WindowTotals fast = WindowSumAndCuts(listed.window, -10, lanes);
-      EXPECT_EQ(fast.sum, sum) << c.what;
-      EXPECT_EQ(fast.cuts.lower, cuts.lower) << c.what;
-      EXPECT_EQ(fast.cuts.upper, cuts.upper) << c.what;
-    }
+    const WindowTotals fast = WindowSumAndCuts(listed.window, -10);
+    EXPECT_EQ(fast.sum, sum) << c.what;
+    EXPECT_EQ(fast.cuts.lower, cuts.lower) << c.what;
+    EXPECT_EQ(fast.cuts.upper, cuts.upper) << c.what;
   }
 }
 
-// The hand-made ties really are ties: the extended sum differs from the
-// plain double one there, so a loop that ignored them would be caught.
+// The hand-made ties and the pair 2^11 apart really differ from plain
+// double sums, so a fast loop that added them as doubles would be caught.
 TEST(WindowSumAndCuts, TheHandMadeTiesDifferFromPlainDoubleSums) {
-  const ListedWindow listed(Repeated({1.0}, 0x1p-53 + 0x1p-70, 40));
-  double plain = 0.0;
-  for (const double w : listed.table) plain += w;
-  EXPECT_EQ(WindowSumExtended(listed.window), 1.0);
-  EXPECT_GT(plain, 1.0);
+  for (const std::vector<double>& weights :
+       {Repeated({1.0}, 0x1p-53 + 0x1p-70, 40), kElevenApart}) {
+    const ListedWindow listed(weights);
+    double plain = 0.0;
+    for (const double w : weights) plain += w;
+    EXPECT_NE(WindowSumExtended(listed.window), plain);
+  }
 }
 
 }  // namespace

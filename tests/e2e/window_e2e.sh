@@ -34,6 +34,11 @@ for tool in Xvfb xdotool xclip import compare; do
     exit "$kSkipped"
   fi
 done
+# The whole run has a virtual X server of its own, with no other window on it
+# (not even another run's).
+if [ -z "${KAL_E2E_OWN_DISPLAY:-}" ]; then
+  KAL_E2E_OWN_DISPLAY=1 exec "$(dirname "$0")/../../tools/with-xvfb" "$0" "$@"
+fi
 
 window=$(realpath "$window")
 cli=$(realpath "$cli")
@@ -44,15 +49,12 @@ artifacts=$(realpath "$artifacts")
 # or style may change the window's.
 unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE XDG_CURRENT_DESKTOP DESKTOP_SESSION
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-xvfb=
 app=
 clip_owners=()
 
 cleanup() {
   local pid
-  for pid in $app "${clip_owners[@]}" $xvfb; do
+  for pid in $app "${clip_owners[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -65,9 +67,7 @@ trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
 
 fail() {
   echo "FAILED: $*" >&2
-  if [ -n "$xvfb" ] && kill -0 "$xvfb" 2>/dev/null; then
-    import -window root -crop 800x445+0+0 +repage "$artifacts/screen_at_failure.png" || true
-  fi
+  import -window root -crop 800x445+0+0 +repage "$artifacts/screen_at_failure.png" || true
   [ -f "$work/window.log" ] && cp "$work/window.log" "$artifacts/" || true
   if [ -s "$work/window.log" ]; then
     echo "--- the window program's output:" >&2
@@ -76,22 +76,7 @@ fail() {
   exit 1
 }
 
-# --- the virtual display and the window ---------------------------------
-
-start_display() {
-  # -displayfd picks a free display number: tests run side by side.
-  Xvfb -displayfd 3 -screen 0 1024x600x24 -dpi 96 -nolisten tcp \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  local i
-  for i in $(seq 200); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || fail "Xvfb gave no display number"
-  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-}
+# --- the window ----------------------------------------------------------
 
 # The window starts in a folder of its own, where the export writes its file.
 start_window() {
@@ -176,7 +161,6 @@ expect_picture() {
 # --- the runs -----------------------------------------------------------
 
 run_exact() {
-  start_display
   start_window
   click_at "${kStopButton[@]}"
 
@@ -328,7 +312,6 @@ shoot_sweep_button() {
 run_random() {
   local seed=${KAL_E2E_SEED:-20240611} seconds=${KAL_E2E_SECONDS:-60}
   local most_actions=$((seconds * 40))
-  start_display
   start_window
 
   shoot_sweep_button "$work/running.png"

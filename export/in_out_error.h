@@ -5,7 +5,6 @@
 #ifndef KAL_EXPORT_IN_OUT_ERROR_H_
 #define KAL_EXPORT_IN_OUT_ERROR_H_
 
-#include <stdexcept>
 #include <string>
 
 namespace kal {
@@ -30,18 +29,6 @@ InOutError InOutErrorFromSystem(int system_error);
 
 // A write that stored fewer bytes than asked without a system error.
 InOutError DiskFullError();
-
-// The same failure as an exception, for the window, whose default error
-// display shows what() of whatever leaves a handler.
-class EInOutError : public std::runtime_error {
- public:
-  explicit EInOutError(const InOutError& error)
-      : std::runtime_error(error.message), code_(error.code) {}
-  int ErrorCode() const { return code_; }
-
- private:
-  int code_;
-};
 
 }  // namespace kal
 

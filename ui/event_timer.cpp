@@ -1,22 +1,21 @@
 #include "ui/event_timer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QMetaMethod>
+#include <QTimerEvent>
 #include <stdexcept>
-
-#include "ui/error_display.h"
+#include <utility>
 
 namespace kal::ui {
 
 EventTimer::EventTimer(int interval, bool enabled, QObject* parent)
     : QObject(parent), interval_(interval), enabled_(enabled) {
-  timer_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-    if (on_timer_) DispatchEvent(on_timer_);
-  });
+  Restart();
 }
 
 void EventTimer::SetInterval(int interval) {
-  // QTimer restarts its period on every setInterval; the sweep sets the same
-  // interval on every tick and must not be slowed by it.
+  // A Qt timer restarts its period whenever it is started; the sweep sets the
+  // same interval on every tick and must not be slowed by it.
   if (interval == interval_) return;
   interval_ = interval;
   Restart();
@@ -28,16 +27,24 @@ void EventTimer::SetEnabled(bool enabled) {
   Restart();
 }
 
-void EventTimer::SetOnTimer(std::function<void()> handler) {
-  on_timer_ = std::move(handler);
-  Restart();
+bool EventTimer::Running() const {
+  return timer_id_ != 0 && isSignalConnected(QMetaMethod::fromSignal(&EventTimer::Tick));
+}
+
+int EventTimer::RemainingTime() const {
+  if (timer_id_ == 0) return -1;
+  return QAbstractEventDispatcher::instance(thread())->remainingTime(timer_id_);
+}
+
+void EventTimer::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == timer_id_) emit Tick();
 }
 
 void EventTimer::Restart() {
-  timer_.stop();
-  if (!enabled_ || interval_ <= 0 || !on_timer_) return;
-  timer_.start(interval_);
-  if (!timer_.isActive()) throw std::runtime_error("Not enough timers available");
+  if (timer_id_ != 0) killTimer(std::exchange(timer_id_, 0));
+  if (!enabled_ || interval_ <= 0) return;
+  timer_id_ = startTimer(interval_, Qt::PreciseTimer);
+  if (timer_id_ == 0) throw std::runtime_error("Not enough timers available");
 }
 
 }  // namespace kal::ui

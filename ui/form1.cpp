@@ -134,21 +134,26 @@ TForm1::TForm1(LoadedCurve curve, QWidget* parent)
                           ScrollBar1, CheckBox1, ButtonEx,     Edit1};
   for (size_t i = 1; i < std::size(tab_order); ++i) setTabOrder(tab_order[i - 1], tab_order[i]);
 
-  QObject::connect(Button1, &QPushButton::clicked, this,
+  // Each event reaches its handler through DispatchEvent, which shows what
+  // fails; the connections end with handlers_.
+  QObject::connect(Button1, &QPushButton::clicked, &handlers_,
                    [this] { DispatchEvent([this] { Button1Click(Button1); }); });
-  SpinEditData->SetOnChange([this] { SpinEditDataChange(SpinEditData); });
-  SpinEditBlad->SetOnChange([this] { SpinEditBladChange(SpinEditBlad); });
-  QObject::connect(Button2, &QPushButton::clicked, this,
+  QObject::connect(SpinEditData, &SpinEdit::Changed, &handlers_,
+                   [this] { DispatchEvent([this] { SpinEditDataChange(SpinEditData); }); });
+  QObject::connect(SpinEditBlad, &SpinEdit::Changed, &handlers_,
+                   [this] { DispatchEvent([this] { SpinEditBladChange(SpinEditBlad); }); });
+  QObject::connect(Button2, &QPushButton::clicked, &handlers_,
                    [this] { DispatchEvent([this] { Button2Click(Button2); }); });
-  Image3->SetOnMouseDown([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-    Image3MouseDown(Image3, button, shift, x, y);
-  });
-  QObject::connect(ButtonEx, &QPushButton::clicked, this,
+  QObject::connect(Image3, &ImageControl::MouseDown, &handlers_,
+                   [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                     DispatchEvent([&] { Image3MouseDown(Image3, button, shift, x, y); });
+                   });
+  QObject::connect(ButtonEx, &QPushButton::clicked, &handlers_,
                    [this] { DispatchEvent([this] { ButtonExClick(ButtonEx); }); });
   // The export's controls are hidden; Ctrl+E brings them into view at their
   // places and hides them again.
   auto* show_export = new QShortcut(QKeySequence(QStringLiteral("Ctrl+E")), this);
-  QObject::connect(show_export, &QShortcut::activated, this, [this] {
+  QObject::connect(show_export, &QShortcut::activated, &handlers_, [this] {
     const bool shown = !ButtonEx->isVisible();
     ButtonEx->setVisible(shown);
     Edit1->setVisible(shown);
@@ -158,24 +163,15 @@ TForm1::TForm1(LoadedCurve curve, QWidget* parent)
     if (sweep_stats_) sweep_stats_->PlotPainted(pictures_.PlotDrawings());
   });
 
-  // Enabled from the start: it runs once its handler is bound, and its first
-  // tick comes from the message loop.
+  // Enabled from the start; its first tick comes from the message loop.
   Timer1 = new EventTimer(1, true, this);
-  Timer1->SetOnTimer([this] { Timer1Timer(Timer1); });
+  QObject::connect(Timer1, &EventTimer::Tick, &handlers_,
+                   [this] { DispatchEvent([this] { Timer1Timer(Timer1); }); });
 
   SetOuterSize(QSize(800, 445));
-  SetOnResize([this] { FormResize(this); });
+  QObject::connect(this, &ScrollingForm::Resized, &handlers_,
+                   [this] { DispatchEvent([this] { FormResize(this); }); });
   DispatchEvent([this] { FormCreate(this); });
-}
-
-TForm1::~TForm1() {
-  // The controls outlive the state while the base class deletes them; no
-  // handler may run on the way.
-  Timer1->SetOnTimer(nullptr);
-  SpinEditData->SetOnChange(nullptr);
-  SpinEditBlad->SetOnChange(nullptr);
-  Image3->SetOnMouseDown(nullptr);
-  SetOnResize(nullptr);
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -207,6 +203,7 @@ void TForm1::Button1Click(QObject*) {
     Image2->ShowPicture(&pictures_.Ruler());
     Image2->PictureChanged();
   }
+  emit Calculated();
 }
 
 void TForm1::SpinEditBladChange(QObject* Sender) {
@@ -250,8 +247,10 @@ void TForm1::Image3MouseDown(QObject*, Qt::MouseButton, Qt::KeyboardModifiers, i
 
 void TForm1::ButtonExClick(QObject*) {
   Form1ExportWindow window(Edit1, Memo1);
+  // A failed export is reported as the platform reports any failure of a
+  // handler, in the error box; the listing and the clipboard stay as they were.
   if (const auto failure = ExportDistribution(state_, window, SystemExportFiles())) {
-    throw EInOutError(*failure);  // shown by the default error display
+    ShowErrorBox(QString::fromStdString(failure->message));
   }
 }
 

@@ -8,6 +8,10 @@
 // calculated while building) and runs FormCreate; the sweep timer runs from
 // then on, and its first tick in the message loop makes the first
 // calculation, for age 2501 and error 50.
+//
+// Calculated() follows every calculation that has finished, its result text
+// and pictures in place: what follows the window (a figure, a probe) attaches
+// there and to the controls' own signals.
 #ifndef KAL_UI_FORM1_H_
 #define KAL_UI_FORM1_H_
 
@@ -35,9 +39,10 @@ namespace kal::ui {
 QString WindowCaption(const LoadedCurve& curve);
 
 class TForm1 : public ScrollingForm {
+  Q_OBJECT
+
  public:
   explicit TForm1(LoadedCurve curve, QWidget* parent = nullptr);
-  ~TForm1() override;
 
   // The controls, owned by the window. Button1, ButtonEx, Memo1 and Edit1
   // stay hidden; the curve is compiled in, so no memos hold its lists.
@@ -83,6 +88,9 @@ class TForm1 : public ScrollingForm {
   void MeasureSweep(SweepStats stats) { sweep_stats_ = std::move(stats); }
   const std::optional<SweepStats>& SweepMeasurement() const { return sweep_stats_; }
 
+ signals:
+  void Calculated();
+
  private:
   LoadedCurve curve_;
   CalibrationState state_;
@@ -91,6 +99,11 @@ class TForm1 : public ScrollingForm {
   uint64_t rulers_shown_ = 0;
   std::optional<SweepStats> sweep_stats_;
   QImage jog_strip_;
+  // The context of every handler's connection. It goes first when the window
+  // is destroyed, before the state the handlers work on and before the base
+  // class deletes the controls, so that Qt ends the connections before any
+  // of them could run a handler on the way.
+  QObject handlers_;
 };
 
 }  // namespace kal::ui

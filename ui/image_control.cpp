@@ -4,8 +4,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "ui/error_display.h"
-
 namespace kal::ui {
 
 ImageControl::ImageControl(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
@@ -65,9 +63,8 @@ void ImageControl::paintEvent(QPaintEvent* event) {
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  if (!on_mouse_down_) return;
   const QPoint at = event->position().toPoint();
-  DispatchEvent([&] { on_mouse_down_(event->button(), event->modifiers(), at.x(), at.y()); });
+  emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
 }
 
 void ImageControl::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }

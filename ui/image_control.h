@@ -1,5 +1,5 @@
 // An image control: shows a picture at its top-left corner, or nothing before
-// it has one, and reports mouse presses with their position. The picture is
+// it has one, and reports mouse presses with their position (MouseDown). The picture is
 // owned by whoever draws it and may be redrawn in place; the owner then calls
 // PictureChanged so that the control repaints once the handler returns.
 // Like the platform's image, it takes no keyboard focus.
@@ -14,10 +14,9 @@
 namespace kal::ui {
 
 class ImageControl : public QWidget {
- public:
-  using MouseDownHandler =
-      std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>;
+  Q_OBJECT
 
+ public:
   explicit ImageControl(QWidget* parent = nullptr);
 
   // The picture to show (not owned; nullptr for none). With auto size on,
@@ -31,10 +30,13 @@ class ImageControl : public QWidget {
   void PictureChanged(const QRegion& part);
   void SetAutoSize(bool auto_size);
 
-  // Every press of any mouse button, the second of a double-click included.
-  void SetOnMouseDown(MouseDownHandler handler) { on_mouse_down_ = std::move(handler); }
   // After every paint of the picture (for the sweep's measurement).
   void SetOnPainted(std::function<void()> handler) { on_painted_ = std::move(handler); }
+
+ signals:
+  // Every press of any mouse button, the second of a double-click included,
+  // at x, y from the control's top-left corner.
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,7 +52,6 @@ class ImageControl : public QWidget {
 
   const QImage* picture_ = nullptr;
   bool auto_size_ = false;
-  MouseDownHandler on_mouse_down_;
   std::function<void()> on_painted_;
 };
 

@@ -4,8 +4,6 @@
 #include <QPalette>
 #include <QTimer>
 
-#include "ui/error_display.h"
-
 namespace kal::ui {
 
 ScrollingForm::ScrollingForm(QWidget* parent) : QScrollArea(parent), client_(new QWidget) {
@@ -73,7 +71,7 @@ void ScrollingForm::showEvent(QShowEvent* event) {
 
 void ScrollingForm::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
-  if (on_resize_) DispatchEvent(on_resize_);
+  emit Resized();
 }
 
 }  // namespace kal::ui

@@ -4,15 +4,17 @@
 // contents scrolls them. The outer size (frame and caption bar included) is
 // known only once a window manager has framed the window, so the size is
 // applied to the client area first and corrected when the frame appears.
+// Every resize emits Resized.
 #ifndef KAL_UI_SCROLLING_FORM_H_
 #define KAL_UI_SCROLLING_FORM_H_
 
 #include <QScrollArea>
-#include <functional>
 
 namespace kal::ui {
 
 class ScrollingForm : public QScrollArea {
+  Q_OBJECT
+
  public:
   explicit ScrollingForm(QWidget* parent = nullptr);
 
@@ -23,7 +25,8 @@ class ScrollingForm : public QScrollArea {
   // than the extent of the visible controls.
   void SetOuterSize(QSize outer);
 
-  void SetOnResize(std::function<void()> handler) { on_resize_ = std::move(handler); }
+ signals:
+  void Resized();
 
  protected:
   bool event(QEvent* event) override;
@@ -39,7 +42,6 @@ class ScrollingForm : public QScrollArea {
   QSize outer_;
   bool framed_ = false;  // the outer size has been fitted to a frame
   bool shown_ = false;
-  std::function<void()> on_resize_;
 };
 
 }  // namespace kal::ui

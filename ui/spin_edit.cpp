@@ -91,15 +91,17 @@ SpinEdit::SpinEdit(int32_t min_value, int32_t max_value, int32_t value, QWidget*
   field_->setText(IntToText(value).c_str());
   setFocusPolicy(field_->focusPolicy());
   setFocusProxy(field_);
-  QObject::connect(field_, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+  QObject::connect(field_, &QLineEdit::textChanged, this, [this] { FieldTextChanged(); });
   QObject::connect(&repeat_, &QTimer::timeout, this, [this] { RepeatTick(); });
 }
 
 void SpinEdit::SetText(const QString& text) {
-  ++setting_text_;
+  setting_text_ = true;
   field_->setText(text);
-  --setting_text_;
-  if (pending_) std::rethrow_exception(std::exchange(pending_, nullptr));
+  setting_text_ = false;
+  // Emitted here, once the field is done, rather than inside its signal: a
+  // failing handler's exception then leaves through this setter.
+  if (std::exchange(text_set_, false)) RaiseEvents([this] { emit Changed(); });
 }
 
 int32_t SpinEdit::Value() const { return TextToInt(Text().toStdString()).value_or(min_value_); }
@@ -108,19 +110,12 @@ void SpinEdit::SetValue(int64_t value) {
   SetText(QString::fromStdString(IntToText(std::clamp<int64_t>(value, min_value_, max_value_))));
 }
 
-void SpinEdit::TextChanged() {
-  if (!on_change_) return;
-  if (setting_text_ == 0) {
-    DispatchEvent(on_change_);
+void SpinEdit::FieldTextChanged() {
+  if (setting_text_) {
+    text_set_ = true;  // announced by SetText
     return;
   }
-  // Run inside SetText: the exception belongs to SetText's caller, and is
-  // carried past Qt's signal machinery to be rethrown there.
-  try {
-    on_change_();
-  } catch (...) {
-    pending_ = std::current_exception();
-  }
+  emit Changed();  // typed, pasted or cut
 }
 
 void SpinEdit::Step(Button button) {

@@ -3,10 +3,11 @@
 // - Value() reads the text as an integer (the user-text rule of
 //   core/numbers.h); a text that is no integer reads as MinValue.
 // - SetValue() limits the number to MinValue..MaxValue, then writes it.
-// - Every actual change of the text, typed or set by the program, runs the
-//   change handler once, before the setter returns; setting the same text
-//   runs nothing. An exception from a handler run inside SetText/SetValue
-//   leaves through that setter, to the caller.
+// - Every actual change of the text, typed or set by the program, emits
+//   Changed once, before the setter returns; setting the same text emits
+//   nothing. An exception from a handler run inside SetText/SetValue leaves
+//   through that setter, to the caller (handlers run through DispatchEvent,
+//   the setter raises Changed through RaiseEvents: ui/error_display.h).
 // - The buttons step on the release of the left button over them, and while
 //   held after 400 ms and then every 100 ms; Up and Down keys step.
 // - Typed characters are filtered (digits, "+", "-", the locale's decimal
@@ -24,12 +25,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
-#include <exception>
-#include <functional>
 
 namespace kal::ui {
 
 class SpinEdit : public QWidget {
+  Q_OBJECT
+
  public:
   SpinEdit(int32_t min_value, int32_t max_value, int32_t value, QWidget* parent = nullptr);
 
@@ -42,14 +43,15 @@ class SpinEdit : public QWidget {
   int32_t Value() const;
   void SetValue(int64_t value);
 
-  void SetOnChange(std::function<void()> handler) { on_change_ = std::move(handler); }
-
   // The text field inside, for the caret and selection and for sending keys.
   QLineEdit* LineEdit() const { return field_; }
 
   // Where the buttons are, in this widget's coordinates.
   QRect UpButtonRect() const;
   QRect DownButtonRect() const;
+
+ signals:
+  void Changed();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -65,16 +67,15 @@ class SpinEdit : public QWidget {
   QStyleOptionSpinBox StyleOption() const;
   Button ButtonAt(QPoint position) const;
   void Step(Button button);
-  void TextChanged();
+  void FieldTextChanged();
   void RepeatTick();
   void FocusLeft();
 
   int32_t min_value_;
   int32_t max_value_;
-  QLineEdit* field_;  // a Field
-  std::function<void()> on_change_;
-  int setting_text_ = 0;        // depth of SetText calls in progress
-  std::exception_ptr pending_;  // from a handler run inside SetText
+  QLineEdit* field_;           // a Field
+  bool setting_text_ = false;  // SetText is writing the field
+  bool text_set_ = false;      // ... and the field's text changed
   Button pressed_ = Button::kNone;
   bool pointer_over_pressed_ = false;
   QTimer repeat_;

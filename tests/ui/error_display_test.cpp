@@ -50,3 +50,62 @@ TEST(ErrorDisplay, AnExceptionLeavingAHandlerIsShownInAStopBox) {
 
 }  // namespace
 }  // namespace kal::ui
+
+namespace kal::ui {
+namespace {
+
+// A handler run inside a step of another (a setter whose signal runs it at
+// once): its failure is not shown there but leaves through the step, once the
+// step has done the rest of what it does, so that the caller's remaining
+// steps are skipped.
+TEST(ErrorDisplay, AFailureInsideARaisingStepLeavesThroughTheStep) {
+  testing::MessageBoxes boxes;
+  bool step_went_on = false;
+  try {
+    RaiseEvents([&] {
+      DispatchEvent([] { throw std::runtime_error("first"); });
+      DispatchEvent([] { throw std::runtime_error("second"); });
+      step_went_on = true;
+    });
+    ADD_FAILURE() << "nothing left the step";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "first");
+  }
+  EXPECT_TRUE(step_went_on);
+  EXPECT_TRUE(boxes.seen.empty());
+  EXPECT_NO_THROW(RaiseEvents([] { DispatchEvent([] {}); }));
+
+  // Within an event: the event's handler ends, and the failure is shown once,
+  // where the event was dispatched.
+  bool handler_went_on = false;
+  DispatchEvent([&] {
+    RaiseEvents([] { DispatchEvent([] { throw std::runtime_error("Out of system resources"); }); });
+    handler_went_on = true;
+  });
+  EXPECT_FALSE(handler_went_on);
+  ASSERT_EQ(boxes.seen.size(), 1u);
+  EXPECT_EQ(boxes.seen[0].text, "Out of system resources.");
+}
+
+TEST(ErrorDisplay, ARaisingStepInsideAnotherThrowsOnlyItsOwnFailure) {
+  testing::MessageBoxes boxes;
+  bool inner_finished = false;
+  try {
+    RaiseEvents([&] {
+      DispatchEvent([] { throw std::runtime_error("outer"); });
+      // A later handler of the same step sets a text of its own, cleanly.
+      DispatchEvent([&] {
+        RaiseEvents([] { DispatchEvent([] {}); });
+        inner_finished = true;
+      });
+    });
+    ADD_FAILURE() << "nothing left the outer step";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "outer");
+  }
+  EXPECT_TRUE(inner_finished);
+  EXPECT_TRUE(boxes.seen.empty());
+}
+
+}  // namespace
+}  // namespace kal::ui

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ui/error_display.h"
 #include "ui/message_boxes.h"
 
 namespace kal::ui {
@@ -13,7 +14,7 @@ namespace {
 
 TEST(EventTimer, SettingTheValueItHasKeepsThePeriod) {
   EventTimer timer(10000, true);
-  timer.SetOnTimer([] {});
+  QObject::connect(&timer, &EventTimer::Tick, [] {});
   QTest::qWait(60);
   timer.SetInterval(10000);
   timer.SetEnabled(true);
@@ -26,7 +27,7 @@ TEST(EventTimer, SettingTheValueItHasKeepsThePeriod) {
 TEST(EventTimer, RunsWhenEnabledWithAnIntervalAndAHandler) {
   EventTimer timer(100, true);
   EXPECT_FALSE(timer.Running());  // no handler yet
-  timer.SetOnTimer([] {});
+  QObject::connect(&timer, &EventTimer::Tick, [] {});
   EXPECT_TRUE(timer.Running());
   timer.SetEnabled(false);
   EXPECT_FALSE(timer.Running());
@@ -39,7 +40,7 @@ TEST(EventTimer, RunsWhenEnabledWithAnIntervalAndAHandler) {
 TEST(EventTimer, SlowTicksDoNotPileUp) {
   EventTimer timer(1, true);
   int ticks = 0;
-  timer.SetOnTimer([&] {
+  QObject::connect(&timer, &EventTimer::Tick, [&] {
     ++ticks;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   });
@@ -53,8 +54,10 @@ TEST(EventTimer, AFailingTickIsShownAndTheTimerRunsOn) {
   testing::MessageBoxes boxes;
   EventTimer timer(1, true);
   int ticks = 0;
-  timer.SetOnTimer([&] {
-    if (++ticks == 1) throw std::runtime_error("Not enough timers available");
+  QObject::connect(&timer, &EventTimer::Tick, [&] {
+    DispatchEvent([&] {
+      if (++ticks == 1) throw std::runtime_error("Not enough timers available");
+    });
   });
   QTRY_VERIFY(ticks >= 3);
   timer.SetEnabled(false);

@@ -446,6 +446,32 @@ TEST_F(WindowTest, ResizingMovesNothingAndASmallWindowScrolls) {
   EXPECT_EQ(form->horizontalScrollBar()->maximum(), 785 - form->viewport()->width());
 }
 
+TEST_F(WindowTest, CalculatedFollowsEveryFinishedCalculation) {
+  ShowStopped();
+  QStringList results;  // the result text as each signal finds it
+  QObject::connect(form.get(), &TForm1::Calculated, [&] { results.push_back(Label3()); });
+  form->SpinEditData->LineEdit()->selectAll();
+  QTest::keyClicks(form->SpinEditData->LineEdit(), "30");
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results.back().toStdString(), ResultFor(IntCal20(), 30, 50));
+
+  // Not after one that failed, nor when nothing was calculated.
+  drawing.fail_with = "Out of system resources";
+  EXPECT_THROW(form->SpinEditData->SetText("40"), std::runtime_error);
+  form->SpinEditData->SetText("");
+  EXPECT_EQ(results.size(), 2);
+}
+
+TEST_F(WindowTest, ClosingAndDestroyingTheWindowRunNoHandler) {
+  // The age box has the focus with a text that leaving it would correct.
+  ShowStopped();
+  form->SpinEditData->LineEdit()->setFocus(Qt::TabFocusReason);
+  form->SpinEditData->SetText("50000");
+  drawing.calculations.clear();
+  form.reset();
+  EXPECT_TRUE(drawing.calculations.empty());
+}
+
 class ShCal20WindowTest : public WindowTest {
  protected:
   static const LoadedCurve& ShCal20() {

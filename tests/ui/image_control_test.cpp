@@ -51,9 +51,10 @@ TEST_F(ImageControlTest, ReportsEveryPressWithItsPositionAndTakesNoFocus) {
     int x, y;
   };
   std::vector<Press> presses;
-  image->SetOnMouseDown([&](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-    presses.push_back({button, x, y});
-  });
+  QObject::connect(image, &ImageControl::MouseDown,
+                   [&](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+                     presses.push_back({button, x, y});
+                   });
   QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(3, 4));
   QTest::mouseClick(image, Qt::RightButton, Qt::ControlModifier, QPoint(39, 29));
   ASSERT_EQ(presses.size(), 2u);

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "ui/error_display.h"
+
 namespace kal::ui {
 namespace {
 
@@ -20,7 +22,7 @@ class SpinEditTest : public ::testing::Test {
     age->setGeometry(10, 10, 97, 37);
     other = new SpinEdit(10, 1000, 50, &window);
     other->setGeometry(150, 10, 61, 37);
-    age->SetOnChange([this] { changes.push_back(age->Text()); });
+    QObject::connect(age, &SpinEdit::Changed, &window, [this] { changes.push_back(age->Text()); });
   }
 
   void Show() {
@@ -88,7 +90,8 @@ TEST_F(SpinEditTest, OneChangeEventPerActualChange) {
 }
 
 TEST_F(SpinEditTest, AnExceptionFromTheHandlerLeavesThroughTheSetter) {
-  age->SetOnChange([] { throw std::runtime_error("no"); });
+  QObject::connect(age, &SpinEdit::Changed, &window,
+                   [] { DispatchEvent([] { throw std::runtime_error("no"); }); });
   EXPECT_THROW(age->SetValue(3000), std::runtime_error);
   EXPECT_EQ(age->Text(), "3000");
   EXPECT_NO_THROW(age->SetValue(3000));  // no change, no handler

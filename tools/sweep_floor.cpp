@@ -17,13 +17,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "plot/sweep_stats.h"
+#include "ui/sweep_probe.h"
 
 namespace {
 
 class Square : public QWidget {
  public:
-  Square(QWidget* parent, std::optional<kal::SweepStats>& stats) : QWidget(parent), stats_(stats) {
+  Square(QWidget* parent, std::optional<kal::ui::SweepStats>& stats)
+      : QWidget(parent), stats_(stats) {
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
   void Next() {
@@ -40,7 +41,7 @@ class Square : public QWidget {
   }
 
  private:
-  std::optional<kal::SweepStats>& stats_;
+  std::optional<kal::ui::SweepStats>& stats_;
   uint64_t drawn_ = 0;
 };
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const char* side_text = argc > 1 ? argv[1] : std::getenv("KALIBRACJA_FLOOR_SIDE");
   const int side = side_text != nullptr ? std::clamp(std::atoi(side_text), 0, 400) : 20;
-  std::optional<kal::SweepStats> stats = kal::SweepStats::FromEnvironment();
+  std::optional<kal::ui::SweepStats> stats = kal::ui::SweepStats::FromEnvironment();
 
   QWidget window;
   window.resize(800, 445);

@@ -159,9 +159,6 @@ TForm1::TForm1(LoadedCurve curve, QWidget* parent)
     Edit1->setVisible(shown);
     Memo1->setVisible(shown);
   });
-  Image1->SetOnPainted([this] {
-    if (sweep_stats_) sweep_stats_->PlotPainted(pictures_.PlotDrawings());
-  });
 
   // Enabled from the start; its first tick comes from the message loop.
   Timer1 = new EventTimer(1, true, this);
@@ -193,10 +190,6 @@ void TForm1::Button1Click(QObject*) {
     QRegion changed;
     for (const QRect& part : pictures_.PlotChangedParts()) changed += part;
     Image1->PictureChanged(changed);
-    // A drawing that changed no pixel is on screen already.
-    if (sweep_stats_ && changed.isEmpty()) {
-      sweep_stats_->PlotPainted(pictures_.PlotDrawings());
-    }
   }
   if (pictures_.HasRuler() && pictures_.RulerDrawings() != rulers_shown_) {
     rulers_shown_ = pictures_.RulerDrawings();
@@ -220,7 +213,6 @@ void TForm1::SpinEditDataChange(QObject* Sender) {
 }
 
 void TForm1::Timer1Timer(QObject*) {
-  if (sweep_stats_) sweep_stats_->TickStarted(pictures_.PlotDrawings());
   const int position = ScrollBar1->value();
   Timer1->SetInterval(SweepInterval(position));
   int32_t step = SweepStep(position);

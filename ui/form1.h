@@ -21,12 +21,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <optional>
 
 #include "core/calibration.h"
 #include "data/curves.h"
 #include "plot/distribution_pictures.h"
-#include "plot/sweep_stats.h"
 #include "ui/auto_size_label.h"
 #include "ui/event_timer.h"
 #include "ui/image_control.h"
@@ -84,10 +82,6 @@ class TForm1 : public ScrollingForm {
   void SetDrawing(CalibrationDrawing* drawing) { drawing_ = drawing; }
   const DistributionPictures& Pictures() const { return pictures_; }
 
-  // Counts ticks and shown pictures for tools/measure-sweep.
-  void MeasureSweep(SweepStats stats) { sweep_stats_ = std::move(stats); }
-  const std::optional<SweepStats>& SweepMeasurement() const { return sweep_stats_; }
-
  signals:
   void Calculated();
 
@@ -97,7 +91,6 @@ class TForm1 : public ScrollingForm {
   DistributionPictures pictures_;
   CalibrationDrawing* drawing_ = &pictures_;
   uint64_t rulers_shown_ = 0;
-  std::optional<SweepStats> sweep_stats_;
   QImage jog_strip_;
   // The context of every handler's connection. It goes first when the window
   // is destroyed, before the state the handlers work on and before the base

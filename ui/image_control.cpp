@@ -58,7 +58,6 @@ void ImageControl::paintEvent(QPaintEvent* event) {
     if (!one_rect) painter.setClipRect(part);
     painter.drawImage(part.topLeft(), *picture_, part);
   }
-  if (on_painted_) on_painted_();
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-#include <functional>
 
 namespace kal::ui {
 
@@ -30,9 +29,6 @@ class ImageControl : public QWidget {
   void PictureChanged(const QRegion& part);
   void SetAutoSize(bool auto_size);
 
-  // After every paint of the picture (for the sweep's measurement).
-  void SetOnPainted(std::function<void()> handler) { on_painted_ = std::move(handler); }
-
  signals:
   // Every press of any mouse button, the second of a double-click included,
   // at x, y from the control's top-left corner.
@@ -52,7 +48,6 @@ class ImageControl : public QWidget {
 
   const QImage* picture_ = nullptr;
   bool auto_size_ = false;
-  std::function<void()> on_painted_;
 };
 
 }  // namespace kal::ui

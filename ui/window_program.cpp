@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QTimer>
 #include <iostream>
 
 #include "ui/error_display.h"
 #include "ui/form1.h"
 #include "ui/startup_probe.h"
+#include "ui/sweep_probe.h"
 
 namespace kal::ui {
 
@@ -66,18 +66,11 @@ int RunWindowProgram(int argc, char** argv) {
   std::optional<LoadedCurve> curve = OpenCurveOrReport(options->curve);
   if (!curve) return kExitUsage;
   TForm1 form(std::move(*curve));
-  WatchFirstPlotPaint(form.Image1);  // tools/measure-startup
-  // tools/measure-sweep: count the sweep's ticks and pictures for a few
-  // seconds, then close and write the counts.
-  if (std::optional<SweepStats> stats = SweepStats::FromEnvironment()) {
-    QTimer::singleShot(stats->Seconds() * 1000, &form, [&form] { form.close(); });
-    form.MeasureSweep(std::move(*stats));
-  }
+  // The probes of tools/measure-startup and tools/measure-sweep, when asked.
+  WatchFirstPlotPaint(form.Image1);
+  WatchSweep(&form);
   form.show();
   QApplication::exec();
-  if (const auto& stats = form.SweepMeasurement()) {
-    stats->Write(form.Pictures().PlotDrawings(), form.Pictures().RulerDrawings());
-  }
   return kExitOk;
 }
 

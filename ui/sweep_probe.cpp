@@ -1,12 +1,17 @@
-#include "plot/sweep_stats.h"
+#include "ui/sweep_probe.h"
 
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "core/numbers.h"
+#include "plot/distribution_pictures.h"
+#include "ui/form1.h"
 
-namespace kal {
+namespace kal::ui {
 namespace {
 
 double ProcessCpuSeconds() {
@@ -14,6 +19,50 @@ double ProcessCpuSeconds() {
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+// Counts what the window does during the sweep, without the window knowing:
+// the timer's events and the plot's paints pass its filter, and the window
+// says when a calculation has finished.
+class SweepWatch final : public QObject {
+ public:
+  SweepWatch(TForm1* form, SweepStats stats)
+      : QObject(form), form_(form), stats_(std::move(stats)) {
+    form->Timer1->installEventFilter(this);
+    form->Image1->installEventFilter(this);
+    QObject::connect(form, &TForm1::Calculated, this, [this] { Calculated(); });
+    QTimer::singleShot(stats_.Seconds() * 1000, this, [this] { Finish(); });
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == form_->Timer1 && event->type() == QEvent::Timer) {
+      stats_.TickStarted(Pictures().PlotDrawings());
+    } else if (watched == form_->Image1 && event->type() == QEvent::Paint) {
+      stats_.PlotPainted(Pictures().PlotDrawings());
+    }
+    return false;
+  }
+
+ private:
+  const DistributionPictures& Pictures() const { return form_->Pictures(); }
+
+  // A drawing that changed no pixel is on screen already: nothing repaints.
+  void Calculated() {
+    if (Pictures().HasPlot() && Pictures().PlotChangedParts().empty()) {
+      stats_.PlotPainted(Pictures().PlotDrawings());
+    }
+  }
+
+  void Finish() {
+    if (!stats_.Write(Pictures().PlotDrawings(), Pictures().RulerDrawings())) {
+      std::fprintf(stderr, "kalibracja: cannot write the sweep's counters to %s\n",
+                   stats_.Path().c_str());
+    }
+    form_->close();
+  }
+
+  TForm1* form_;
+  SweepStats stats_;
+};
 
 }  // namespace
 
@@ -59,4 +108,10 @@ bool SweepStats::Write(uint64_t plots_drawn, uint64_t rulers_drawn) const {
   return (std::fclose(file) == 0) && written > 0;
 }
 
-}  // namespace kal
+void WatchSweep(TForm1* form) {
+  if (std::optional<SweepStats> stats = SweepStats::FromEnvironment()) {
+    new SweepWatch(form, std::move(*stats));  // owned by the window
+  }
+}
+
+}  // namespace kal::ui

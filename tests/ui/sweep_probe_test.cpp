@@ -1,14 +1,20 @@
-#include "plot/sweep_stats.h"
+#include "ui/sweep_probe.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
-namespace kal {
+#include "data/curves.h"
+#include "ui/form1.h"
+
+namespace kal::ui {
 namespace {
 
 std::map<std::string, double> ReadStats(const std::string& path) {
@@ -66,5 +72,42 @@ TEST(SweepStats, OnlyWhenAskedFor) {
   unsetenv("KALIBRACJA_SWEEP_SECONDS");
 }
 
+TEST(WatchSweep, CountsTheWindowsSweepThenWritesTheCountersAndCloses) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("stats"));
+  qputenv("KALIBRACJA_SWEEP_STATS", path.toUtf8());
+  qputenv("KALIBRACJA_SWEEP_SECONDS", "1");
+  TForm1 form(DefaultCurve());
+  WatchSweep(&form);
+  qunsetenv("KALIBRACJA_SWEEP_STATS");
+  qunsetenv("KALIBRACJA_SWEEP_SECONDS");
+  form.show();
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 10000);
+  EXPECT_FALSE(form.isVisible());
+
+  // The counts of the moment the window closed (its timer runs on here, where
+  // closing it ends no program).
+  const auto values = ReadStats(path.toStdString());
+  EXPECT_GE(values.at("ticks"), 1);
+  EXPECT_GE(values.at("plots_drawn"), 1);
+  EXPECT_LE(values.at("plots_drawn"), form.Pictures().PlotDrawings());
+  EXPECT_GE(values.at("rulers_drawn"), 1);
+  EXPECT_LE(values.at("rulers_drawn"), form.Pictures().RulerDrawings());
+  // Every tick of the sweep changes the age and draws one plot.
+  EXPECT_EQ(values.at("plots_drawn"), values.at("ticks"));
+  EXPECT_GE(values.at("pictures_shown"), 1);
+  EXPECT_LE(values.at("pictures_shown"), values.at("plots_drawn"));
+  EXPECT_LE(values.at("late_ticks"), values.at("ticks"));
+  EXPECT_GT(values.at("seconds"), 0.5);
+}
+
+TEST(WatchSweep, WatchesNothingWithoutTheVariable) {
+  qunsetenv("KALIBRACJA_SWEEP_STATS");
+  TForm1 form(DefaultCurve());
+  const QObjectList before = form.children();
+  WatchSweep(&form);
+  EXPECT_EQ(form.children(), before);
+}
+
 }  // namespace
-}  // namespace kal
+}  // namespace kal::ui

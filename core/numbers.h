@@ -7,6 +7,7 @@
 #define KAL_CORE_NUMBERS_H_
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ namespace kal {
 // floating-point work of the calculation is carried in it and rounded to
 // double only where a value is stored.
 using Extended = long double;
+// Every result is defined by this precision; a compiler whose long double is
+// a plain double (or a 113-bit quad) would give other answers.
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "the calculation needs x86's 80-bit long double (a 64-bit significand)");
 
 // Exact integer arithmetic wide enough for scaled curve interpolation.
 __extension__ typedef __int128 Int128;

@@ -44,10 +44,7 @@ Date Calculated(double age, double error) {
   const kal::LoadedAnnualCurve& curve = Curve();
   const kal::StandardInputs inputs{age, error};
   kal::CalibrateStandard(curve.curve, inputs, date.result);
-  date.data.measurement = inputs;
-  date.data.view = kal::FitDateView(curve.curve, inputs, date.result, kal::YearStyle::kBcAd);
-  date.data.curve =
-      kal::CurveBandOver(curve.curve, date.data.view.first_year, date.data.view.last_year);
+  date.data = kal::DateFigureDataFor(curve.curve, inputs, date.result, kal::YearStyle::kBcAd);
   date.data.title = kal::DateFigureTitle("S-1", age, error, "IntCal20");
   date.data.credit = kal::CurveCredit("IntCal20", QString::fromStdString(curve.reference));
   return date;

@@ -101,12 +101,7 @@ int RunFigure(const std::vector<std::string>& raw) {
 
   const HeadlessGui gui;
 
-  DateFigureData data;
-  data.measurement = corrected;
-  data.result = &result;
-  data.view = FitDateView(curve->curve, corrected, result, *years);
-  data.curve = CurveBandOver(curve->curve, data.view.first_year, data.view.last_year);
-  data.years = *years;
+  DateFigureData data = DateFigureDataFor(curve->curve, corrected, result, *years);
   const QString curve_name = FigureText(curve->name);
   std::optional<std::pair<double, double>> delta_r;
   if (offset->given) delta_r = std::pair<double, double>(offset->delta_r, offset->delta_r_error);

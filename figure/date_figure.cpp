@@ -116,6 +116,17 @@ FigureView FitDateView(const AnnualCurve& curve, const StandardInputs& measureme
                     std::ceil(high / age_step) * age_step};
 }
 
+DateFigureData DateFigureDataFor(const AnnualCurve& curve, const StandardInputs& measurement,
+                                 const StandardResult& result, YearStyle years) {
+  DateFigureData data;
+  data.measurement = measurement;
+  data.result = &result;
+  data.years = years;
+  data.view = FitDateView(curve, measurement, result, years);
+  data.curve = CurveBandOver(curve, data.view.first_year, data.view.last_year);
+  return data;
+}
+
 QString DateFigureTitle(const QString& id, double age, double error, const QString& curve_name,
                         std::optional<std::pair<double, double>> delta_r) {
   QString title;

@@ -77,6 +77,12 @@ struct DateFigureData {
   QString credit;  // CurveCredit
 };
 
+// The figure of `result` (which must outlive the data), calculated for
+// `measurement` on `curve`, in the view FitDateView gives; the title and the
+// credit are left to the caller.
+DateFigureData DateFigureDataFor(const AnnualCurve& curve, const StandardInputs& measurement,
+                                 const StandardResult& result, YearStyle years);
+
 // "OxA-1234: 2500 ± 50 BP, IntCal20", with ", ΔR -150 ± 30" when a reservoir
 // offset was given; the id and its colon only when there is an id.
 QString DateFigureTitle(const QString& id, double age, double error, const QString& curve_name,

@@ -31,7 +31,7 @@ namespace kal {
 
 // The sizes of a figure's text and lines. The base font grows with the
 // square root of the figure's area, so a figure reads alike from 640 x 400
-// (11 px text) to 3000 x 2000 (45 px).
+// (11 px text) to 3000 x 2000 (47 px).
 struct FigureMetrics {
   double unit = 11;  // pixel size of the base font
   QFont text;        // tick labels, legend

@@ -40,12 +40,8 @@ struct Date {
 
 void Calculate(Date& date, const AnnualCurve& curve, double age, double error,
                YearStyle style = YearStyle::kBcAd) {
-  date.data.measurement = {age, error};
-  CalibrateStandard(curve, date.data.measurement, date.result);
-  date.data.result = &date.result;
-  date.data.years = style;
-  date.data.view = FitDateView(curve, date.data.measurement, date.result, style);
-  date.data.curve = CurveBandOver(curve, date.data.view.first_year, date.data.view.last_year);
+  CalibrateStandard(curve, {age, error}, date.result);
+  date.data = DateFigureDataFor(curve, {age, error}, date.result, style);
   date.data.title = DateFigureTitle(QStringLiteral("S-1"), age, error, QStringLiteral("Line"));
   date.data.credit = CurveCredit(QStringLiteral("Line"), QString());
 }

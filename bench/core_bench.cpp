@@ -16,10 +16,9 @@ const kal::LoadedCurve& Curve() {
 
 template <bool kFast>
 void Calculation(benchmark::State& bench) {
-  kal::CalibrationState state;
-  state.CalCurve = &Curve().table;
-  state.SampleAge = static_cast<int32_t>(bench.range(0));
-  state.Sigma = static_cast<int32_t>(bench.range(1)) + 5;
+  kal::CalibrationState state =
+      kal::CalibrationStateFor(Curve().table, static_cast<int32_t>(bench.range(0)),
+                               static_cast<int32_t>(bench.range(1)) + 5);
   for (auto _ : bench) {
     kal::CalibrationResult result = kFast ? kal::Calibrate(state) : kal::CalibrateByScan(state);
     benchmark::DoNotOptimize(result);

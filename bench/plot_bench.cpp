@@ -30,13 +30,7 @@ void EnsureApplication() {
   new QGuiApplication(argc, argv);  // lives as long as the process
 }
 
-kal::CalibrationState FirstTick() {
-  kal::CalibrationState state;
-  state.CalCurve = &Curve().table;
-  state.SampleAge = 2501;
-  state.Sigma = 55;
-  return state;
-}
+kal::CalibrationState FirstTick() { return kal::CalibrationStateFor(Curve().table, 2501, 55); }
 
 const kal::DesktopColours kColours{0xFFEFEFEF, 0xFF000000};
 

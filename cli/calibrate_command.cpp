@@ -40,10 +40,7 @@ int RunWindowMethod(const Arguments& args, const Inputs& inputs) {
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 
-  CalibrationState state;
-  state.CalCurve = &curve->table;
-  state.SampleAge = inputs.age;
-  state.Sigma = inputs.sigma;
+  CalibrationState state = CalibrationStateFor(curve->table, inputs.age, inputs.sigma);
   const CalibrationResult result = Calibrate(state);
 
   if (!args.Flag("--json")) {

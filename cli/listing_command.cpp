@@ -57,10 +57,7 @@ int RunListing(const std::vector<std::string>& raw) {
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
   if (!curve) return UsageError(curve.error());
 
-  CalibrationState state;
-  state.CalCurve = &curve->table;
-  state.SampleAge = inputs->age;
-  state.Sigma = inputs->sigma;
+  CalibrationState state = CalibrationStateFor(curve->table, inputs->age, inputs->sigma);
   Calibrate(state);
 
   ListingOutput output(args.Value("--rsi").value_or(""));

@@ -43,10 +43,7 @@ int RunPlot(const std::vector<std::string>& raw) {
 
   const HeadlessGui gui;
 
-  CalibrationState state;
-  state.CalCurve = &curve->table;
-  state.SampleAge = inputs->age;
-  state.Sigma = inputs->sigma;
+  CalibrationState state = CalibrationStateFor(curve->table, inputs->age, inputs->sigma);
   DistributionPictures pictures;
   Calibrate(state, &pictures);
 

@@ -1,5 +1,6 @@
 #include "core/calibration.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,14 @@ Result<int32_t> CheckedSigma(int64_t sample_age, int64_t error) {
   if (!sigma) return Error{"the error is out of range"};
   if (auto accepted = CheckInputs(sample_age, *sigma); !accepted) return Error{accepted.error()};
   return *sigma;
+}
+
+CalibrationState CalibrationStateFor(const CurveTable& curve, int32_t sample_age, int32_t sigma) {
+  CalibrationState state;
+  state.CalCurve = &curve;
+  state.SampleAge = sample_age;
+  state.Sigma = sigma;
+  return state;
 }
 
 void BuildGaussTable(CalibrationState& state) {
@@ -116,6 +125,9 @@ WindowWeights WindowOf(const CurveTable& curve, const WeightTable& table, Calend
 }
 
 WindowWeights WindowOf(const CalibrationState& state) {
+  // A table built for another width would weigh every year wrongly: whoever
+  // changed Sigma left GaussReady set.
+  assert(state.GaussTable.Sigma() == state.Sigma);
   return WindowOf(*state.CalCurve, state.GaussTable, {state.RangeFirst, state.RangeLast},
                   state.SampleAge, state.Sigma);
 }
@@ -162,6 +174,7 @@ CalibrationResult Calibrate(CalibrationState& state, CalibrationDrawing* drawing
 
 WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& table,
                                 int32_t sample_age, int32_t sigma) {
+  assert(table.Sigma() == sigma);
   WindowCalibration calibration;
   calibration.window = FindWindow(curve, sample_age, sigma);
   calibration.result = SumAndCut(WindowOf(curve, table, calibration.window, sample_age, sigma),

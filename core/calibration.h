@@ -32,6 +32,10 @@ struct CalibrationState {
   std::optional<int32_t> RulerCentre;  // empty: no ruler drawn yet
 };
 
+// A state for calculating sample_age with working width sigma on curve: the
+// curve, the age and the width set, nothing calculated yet, no table built.
+CalibrationState CalibrationStateFor(const CurveTable& curve, int32_t sample_age, int32_t sigma);
+
 // Steps 3 and 4 of a calculation, supplied by whoever shows the result.
 class CalibrationDrawing {
  public:
@@ -61,7 +65,9 @@ std::optional<int32_t> SigmaOf(int64_t error);
 // them, or the message that refuses them.
 Result<int32_t> CheckedSigma(int64_t sample_age, int64_t error);
 
-// Builds GaussTable for Sigma when GaussReady is false.
+// Builds GaussTable for Sigma when GaussReady is false. Whoever changes Sigma
+// sets GaussReady to false; a calculation checks (in debug builds) that the
+// table it reads was built for Sigma.
 void BuildGaussTable(CalibrationState& state);
 
 // Sets RangeFirst and RangeLast: the year before the first year from
@@ -100,7 +106,7 @@ CalendarWindow FindWindow(const CurveTable& curve, int32_t sample_age, int32_t s
 // The calculation without the shared state, for work that calibrates many
 // ages side by side (a date list, on several threads at once): the window and
 // the result Calibrate gives for the same age and width, no drawing. `table`
-// must hold the band built for `sigma`; it is only read, so one table may
+// must have been built for `sigma` (checked in debug builds); it is only read, so one table may
 // serve any number of threads. Requires CheckInputs(sample_age, sigma) ok.
 struct WindowCalibration {
   CalendarWindow window;

@@ -7,7 +7,8 @@ namespace kal {
 SharedTables::SharedTables(std::size_t budget_bytes)
     : budget_(budget_bytes), tables_(static_cast<std::size_t>(kMaxSigma) + 1) {}
 
-const WeightTable* SharedTables::Keep(int32_t sigma, WeightTable& table) {
+const WeightTable* SharedTables::Keep(WeightTable& table) {
+  const int32_t sigma = table.Sigma();
   std::lock_guard lock(mutex_);
   if (const WeightTable* kept = Find(sigma)) return kept;
   if (bytes_ + table.Bytes() > budget_) return nullptr;
@@ -19,12 +20,11 @@ const WeightTable* SharedTables::Keep(int32_t sigma, WeightTable& table) {
 
 const WeightTable& ThreadTables::For(int32_t sigma) {
   if (const WeightTable* shared = shared_.Find(sigma)) return *shared;
-  if (own_sigma_ == sigma) return own_;
+  if (own_.Sigma() == sigma) return own_;
   WeightTable table = WeightTable::BandOnly();
   table.Build(sigma);
-  if (const WeightTable* kept = shared_.Keep(sigma, table)) return *kept;
+  if (const WeightTable* kept = shared_.Keep(table)) return *kept;
   own_ = std::move(table);
-  own_sigma_ = sigma;
   return own_;
 }
 

@@ -33,10 +33,10 @@ class SharedTables {
     return tables_[static_cast<std::size_t>(sigma)].load(std::memory_order_acquire);
   }
 
-  // Takes `table`, built for sigma, when the budget allows, and returns the
-  // table now kept for sigma (another thread's, when it came first); nullptr,
-  // with `table` left as it was, when the budget is spent.
-  const WeightTable* Keep(int32_t sigma, WeightTable& table);
+  // Takes `table` when the budget allows, and returns the table now kept for
+  // its sigma (another thread's, when it came first); nullptr, with `table`
+  // left as it was, when the budget is spent.
+  const WeightTable* Keep(WeightTable& table);
 
  private:
   const std::size_t budget_;
@@ -60,8 +60,7 @@ class ThreadTables {
 
  private:
   SharedTables& shared_;
-  WeightTable own_ = WeightTable::BandOnly();
-  int32_t own_sigma_ = 0;  // none: widths are above 0
+  WeightTable own_ = WeightTable::BandOnly();  // built for no width until needed
 };
 
 }  // namespace kal

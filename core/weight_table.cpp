@@ -17,6 +17,7 @@ double GaussWeight(double rate, int32_t d) {
 }
 
 void WeightTable::Build(int32_t sigma) {
+  sigma_ = sigma;
   const int32_t band = 4 * sigma;
   if (band > half_) {
     std::vector<double> wider(2 * static_cast<size_t>(band) + 1, 0.0);

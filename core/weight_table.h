@@ -42,6 +42,10 @@ class WeightTable {
   // Fills the band -4 sigma .. 4 sigma; 1 <= sigma <= kMaxSigma.
   void Build(int32_t sigma);
 
+  // The sigma of the last Build, 0 before any: whoever reads the table for a
+  // width can check that it was built for that width.
+  int32_t Sigma() const { return sigma_; }
+
   // The entry at d, or 0 where the table holds none.
   double operator[](int64_t d) const {
     if (d < -half_ || d > half_) return 0.0;
@@ -60,6 +64,7 @@ class WeightTable {
       : half_(half), entries_(2 * static_cast<size_t>(half) + 1, 0.0) {}
 
   int32_t half_;
+  int32_t sigma_ = 0;
   std::vector<double> entries_;
 };
 

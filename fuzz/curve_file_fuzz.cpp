@@ -16,14 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kal::AnnualAges(*nodes, kal::CurveTable::kOldestYear, kal::CurveTable::kYoungestYear);
   const auto curve = kal::LoadCurveValues(list.values, list.start_year);
   if (!curve) return 0;
-  kal::CalibrationState state;
-  state.CalCurve = &curve.value();
   for (int32_t age : {1, 2500, 45000, 1000000}) {
     for (int32_t sigma : {1, 55, 2005}) {
       if (!kal::CheckInputs(age, sigma)) continue;
-      state.SampleAge = age;
-      state.Sigma = sigma;
-      state.GaussReady = false;
+      kal::CalibrationState state = kal::CalibrationStateFor(*curve, age, sigma);
       kal::Calibrate(state);
     }
   }

@@ -57,10 +57,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The output row a single calculation gives, as the batch writes it.
 std::string SingleCalculation(int32_t age, int32_t error) {
-  CalibrationState state;
-  state.CalCurve = &Curve().table;
-  state.SampleAge = age;
-  state.Sigma = error + 5;
+  CalibrationState state = CalibrationStateFor(Curve().table, age, error + 5);
   const CalibrationResult result = Calibrate(state);
   return std::to_string(age) + "," + std::to_string(error) + "," +
          std::to_string(state.RangeFirst) + "," + std::to_string(state.RangeLast) + "," +
@@ -186,10 +183,7 @@ TEST(RunBatchList, JsonLines) {
   const ListRun run = RunList("sample,bp,sd\nS\"1,2500,50\nS2,x,50\n", options);
   const std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), 2u);
-  CalibrationState state;
-  state.CalCurve = &Curve().table;
-  state.SampleAge = 2500;
-  state.Sigma = 55;
+  CalibrationState state = CalibrationStateFor(Curve().table, 2500, 55);
   const CalibrationResult result = Calibrate(state);
   EXPECT_EQ(lines[0], "{\"id\":\"S\\\"1\",\"age\":2500,\"error\":50,\"range_first\":" +
                           std::to_string(state.RangeFirst) +

@@ -12,11 +12,7 @@ namespace kal {
 namespace {
 
 CalibrationState StateFor(const CurveTable& curve, int32_t age, int32_t error) {
-  CalibrationState state;
-  state.CalCurve = &curve;
-  state.SampleAge = age;
-  state.Sigma = error + 5;
-  return state;
+  return CalibrationStateFor(curve, age, error + 5);
 }
 
 // The worked examples on the straight line age = 1950 - year.
@@ -160,10 +156,7 @@ TEST(CheckWindowWeight, AWindowWithoutWeightIsBeyondTheCurve) {
   for (const auto& c : cases) {
     const auto sigma = CheckedSigma(c.age, c.error);
     ASSERT_TRUE(sigma.ok()) << sigma.error();
-    CalibrationState state;
-    state.CalCurve = &curve.table;
-    state.SampleAge = c.age;
-    state.Sigma = *sigma;
+    CalibrationState state = CalibrationStateFor(curve.table, c.age, *sigma);
     const CalibrationResult result = Calibrate(state);
     const auto weight =
         CheckWindowWeight(curve.table, {state.RangeFirst, state.RangeLast}, result, c.age, *sigma);
@@ -186,10 +179,7 @@ TEST(Calibrate, ExtremeInputsStayInsideTheTables) {
     int32_t age, sigma;
   } cases[] = {{max - 4 * kMaxSigma, kMaxSigma}, {1, kMaxSigma}, {1, 1}, {max - 4, 1}, {45000, 1}};
   for (const auto& c : cases) {
-    CalibrationState state;
-    state.CalCurve = &curve.table;
-    state.SampleAge = c.age;
-    state.Sigma = c.sigma;
+    CalibrationState state = CalibrationStateFor(curve.table, c.age, c.sigma);
     ASSERT_TRUE(CheckInputs(c.age, c.sigma).ok());
     const CalibrationResult result = Calibrate(state);
     EXPECT_GE(state.RangeLast, state.RangeFirst + 1);

@@ -49,17 +49,11 @@ TEST(EmbeddedCurves, IntCal20Calculations) {
       {2501, 50, "780BC - 428BC"},
   };
   for (const auto& c : cases) {
-    CalibrationState state;
-    state.CalCurve = &curve.table;
-    state.SampleAge = c.age;
-    state.Sigma = c.error + 5;
+    CalibrationState state = CalibrationStateFor(curve.table, c.age, c.error + 5);
     EXPECT_EQ(Calibrate(state).text, c.text) << c.age;
   }
   // A young age beyond the curve: 10 BP lies below every age up to 1943.
-  CalibrationState young;
-  young.CalCurve = &curve.table;
-  young.SampleAge = 10;
-  young.Sigma = 15;
+  CalibrationState young = CalibrationStateFor(curve.table, 10, 15);
   EXPECT_EQ(Calibrate(young).text, "0AD - 0AD");
   EXPECT_EQ(young.RangeFirst, 1943);
   EXPECT_EQ(young.RangeLast, 1944);

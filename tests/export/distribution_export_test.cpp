@@ -113,10 +113,7 @@ TEST(DistributionExport, WorkedExampleGivesItsListingAndSixteenBytes) {
 
 TEST(DistributionExport, ListsARealCalculation) {
   const LoadedCurve curve = DefaultCurve();
-  CalibrationState state;
-  state.CalCurve = &curve.table;
-  state.SampleAge = 2501;
-  state.Sigma = 55;
+  CalibrationState state = CalibrationStateFor(curve.table, 2501, 55);
   Calibrate(state);
   ASSERT_EQ(state.RangeFirst, -892);
   ASSERT_EQ(state.RangeLast, -384);

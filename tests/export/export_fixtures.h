@@ -44,10 +44,7 @@ inline CurveTable CurveFrom2918(const std::vector<int32_t>& ages) {
 // The state the export reads, with the weight table built for sigma.
 inline CalibrationState StateOn(const CurveTable& curve, int32_t sigma, int32_t first,
                                 int32_t last) {
-  CalibrationState state;
-  state.CalCurve = &curve;
-  state.SampleAge = kSampleAge;
-  state.Sigma = sigma;
+  CalibrationState state = CalibrationStateFor(curve, kSampleAge, sigma);
   BuildGaussTable(state);
   state.RangeFirst = first;
   state.RangeLast = last;

@@ -26,11 +26,7 @@ const CurveTable& EmbeddedCurve() {
 }
 
 CalibrationState StateFor(const CurveTable& curve, int32_t age, int32_t error) {
-  CalibrationState state;
-  state.CalCurve = &curve;
-  state.SampleAge = age;
-  state.Sigma = error + 5;
-  return state;
+  return CalibrationStateFor(curve, age, error + 5);
 }
 
 // The state of a calculation that found the window first..last.

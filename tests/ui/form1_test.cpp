@@ -22,10 +22,7 @@ const LoadedCurve& IntCal20() {
 
 // The result text a calculation gives, worked out apart from the window.
 std::string ResultFor(const LoadedCurve& curve, int32_t age, int32_t error) {
-  CalibrationState state;
-  state.CalCurve = &curve.table;
-  state.SampleAge = age;
-  state.Sigma = error + 5;
+  CalibrationState state = CalibrationStateFor(curve.table, age, error + 5);
   return Calibrate(state).text;
 }
 

@@ -17,7 +17,7 @@ const kal::LoadedCurve& Curve() {
 template <bool kFast>
 void Calculation(benchmark::State& bench) {
   kal::CalibrationState state =
-      kal::CalibrationStateFor(Curve().table, static_cast<int32_t>(bench.range(0)),
+      kal::CalibrationStateFor(Curve().table(), static_cast<int32_t>(bench.range(0)),
                                static_cast<int32_t>(bench.range(1)) + 5);
   for (auto _ : bench) {
     kal::CalibrationResult result = kFast ? kal::Calibrate(state) : kal::CalibrateByScan(state);
@@ -54,8 +54,8 @@ void BM_WindowSums(benchmark::State& bench) {
   const int32_t sigma = static_cast<int32_t>(bench.range(1)) + 5;
   kal::WeightTable table = kal::WeightTable::BandOnly();
   table.Build(sigma);
-  const kal::CalendarWindow window = kal::FindWindow(Curve().table, age, sigma);
-  const kal::WindowWeights weights{Curve().table.AgesFrom(window.first),
+  const kal::CalendarWindow window = kal::FindWindow(Curve().table(), age, sigma);
+  const kal::WindowWeights weights{Curve().table().AgesFrom(window.first),
                                    window.last - window.first + 1, table.Centre(), 4 * sigma, age};
   for (auto _ : bench) {
     kal::WindowTotals totals = kal::WindowSumAndCuts(weights, window.first);

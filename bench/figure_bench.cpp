@@ -18,8 +18,9 @@
 
 namespace {
 
-const kal::LoadedAnnualCurve& Curve() {
-  static const kal::LoadedAnnualCurve curve = kal::ResolveAnnualCurve("intcal20").value();
+const kal::LoadedCurve& Curve() {
+  static const kal::LoadedCurve curve =
+      kal::ResolveCurve("intcal20", kal::CurveUse::kStandardMethod).value();
   return curve;
 }
 
@@ -41,12 +42,13 @@ struct Date {
 
 Date Calculated(double age, double error) {
   Date date;
-  const kal::LoadedAnnualCurve& curve = Curve();
+  const kal::LoadedCurve& curve = Curve();
   const kal::StandardInputs inputs{age, error};
-  kal::CalibrateStandard(curve.curve, inputs, date.result);
-  date.data = kal::DateFigureDataFor(curve.curve, inputs, date.result, kal::YearStyle::kBcAd);
+  kal::CalibrateStandard(curve.annual(), inputs, date.result);
+  date.data = kal::DateFigureDataFor(curve.annual(), inputs, date.result, kal::YearStyle::kBcAd);
   date.data.title = kal::DateFigureTitle("S-1", age, error, "IntCal20");
-  date.data.credit = kal::CurveCredit("IntCal20", QString::fromStdString(curve.reference));
+  date.data.credit =
+      kal::CurveCredit("IntCal20", QString::fromStdString(std::string(curve.reference())));
   return date;
 }
 

@@ -30,7 +30,7 @@ void EnsureApplication() {
   new QGuiApplication(argc, argv);  // lives as long as the process
 }
 
-kal::CalibrationState FirstTick() { return kal::CalibrationStateFor(Curve().table, 2501, 55); }
+kal::CalibrationState FirstTick() { return kal::CalibrationStateFor(Curve().table(), 2501, 55); }
 
 const kal::DesktopColours kColours{0xFFEFEFEF, 0xFF000000};
 

@@ -9,8 +9,9 @@
 namespace {
 
 const kal::AnnualCurve& Curve() {
-  static const kal::LoadedAnnualCurve curve = kal::ResolveAnnualCurve("intcal20").value();
-  return curve.curve;
+  static const kal::LoadedCurve curve =
+      kal::ResolveCurve("intcal20", kal::CurveUse::kStandardMethod).value();
+  return curve.annual();
 }
 
 void BM_StandardCalibration(benchmark::State& bench) {
@@ -32,7 +33,7 @@ BENCHMARK(BM_StandardCalibration)
 
 void BM_LoadEmbeddedAnnualCurve(benchmark::State& bench) {
   for (auto _ : bench) {
-    auto curve = kal::ResolveAnnualCurve("intcal20");
+    auto curve = kal::ResolveCurve("intcal20", kal::CurveUse::kStandardMethod);
     benchmark::DoNotOptimize(curve);
   }
   bench.SetLabel("IntCal20, 51951 lines of age and sigma");

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <optional>
 
 #include "batch/batch_list.h"
 #include "batch/list_files.h"
@@ -102,27 +101,17 @@ int RunBatch(const std::vector<std::string>& raw) {
   if (!offset) return UsageError(offset.error());
   if (!standard && offset->given) return UsageError("--delta-r goes with --method standard");
 
-  // Only the curve the method reads is loaded.
-  std::optional<LoadedCurve> curve;
-  std::optional<LoadedAnnualCurve> annual;
-  const std::string curve_key = args.Value("--curve").value_or("intcal20");
-  if (standard) {
-    auto loaded = ResolveAnnualCurve(curve_key);
-    if (!loaded) return UsageError(loaded.error());
-    annual.emplace(std::move(loaded).value());
-  } else {
-    auto loaded = ResolveCurve(curve_key);
-    if (!loaded) return UsageError(loaded.error());
-    curve.emplace(std::move(loaded).value());
-  }
+  const auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"),
+                                  standard ? CurveUse::kStandardMethod : CurveUse::kWindowMethod);
+  if (!curve) return UsageError(curve.error());
 
   const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
   auto input = batch::FileSource::Open(path);
   if (!input) return UsageError(input.error());
 
   const auto method =
-      standard ? batch::StandardMethod(annual->curve, offset->delta_r, offset->delta_r_error)
-               : batch::WindowMethod(curve->table);
+      standard ? batch::StandardMethod(curve->annual(), offset->delta_r, offset->delta_r_error)
+               : batch::WindowMethod(curve->table());
   batch::ListOutcome outcome =
       batch::RunBatchList((*input)->Source(), batch::FileSink(stdout), *method, options);
   batch::FinishOnFiles(outcome, **input, stdout);

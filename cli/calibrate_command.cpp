@@ -37,10 +37,10 @@ const std::string_view kCalibrateUsage =
 namespace {
 
 int RunWindowMethod(const Arguments& args, const Inputs& inputs) {
-  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
+  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
   if (!curve) return UsageError(curve.error());
 
-  CalibrationState state = CalibrationStateFor(curve->table, inputs.age, inputs.sigma);
+  CalibrationState state = CalibrationStateFor(curve->table(), inputs.age, inputs.sigma);
   const CalibrationResult result = Calibrate(state);
 
   if (!args.Flag("--json")) {
@@ -91,28 +91,28 @@ int RunStandardMethod(const Arguments& args, const Inputs& inputs) {
   if (inputs.error <= 0) return UsageError("the standard method needs an error above 0");
   const auto offset = ReadReservoirOffset(args);
   if (!offset) return UsageError(offset.error());
-  auto curve = ResolveAnnualCurve(args.Value("--curve").value_or("intcal20"));
+  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kStandardMethod);
   if (!curve) return UsageError(curve.error());
 
   const StandardInputs corrected =
       ReservoirCorrected(inputs.age, inputs.error, offset->delta_r, offset->delta_r_error);
   StandardResult result;
-  CalibrateStandard(curve->curve, corrected, result);
+  CalibrateStandard(curve->annual(), corrected, result);
   if (!result.found) {
     std::ostringstream why;
-    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name
+    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name()
         << ": no calendar year of the curve comes near it";
     return UsageError(why.str());
   }
 
   if (args.Flag("--json")) {
     std::cout << "{\"age\":" << inputs.age << ",\"error\":" << inputs.error
-              << ",\"curve\":" << batch::JsonString(curve->name) << ",\"median\":" << result.median
-              << ",\"hpd68\":" << JsonIntervals(result.hpd68)
+              << ",\"curve\":" << batch::JsonString(curve->name())
+              << ",\"median\":" << result.median << ",\"hpd68\":" << JsonIntervals(result.hpd68)
               << ",\"hpd95\":" << JsonIntervals(result.hpd95) << "}\n";
     return kExitOk;
   }
-  std::cout << curve->name << ", " << inputs.age << " ± " << inputs.error << " BP";
+  std::cout << curve->name() << ", " << inputs.age << " ± " << inputs.error << " BP";
   if (offset->given) {
     std::cout << ", ΔR " << offset->delta_r << " ± " << offset->delta_r_error;
   }

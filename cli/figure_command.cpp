@@ -85,29 +85,29 @@ int RunFigure(const std::vector<std::string>& raw) {
   if (inputs->error <= 0) return UsageError("the standard method needs an error above 0");
   const auto offset = ReadReservoirOffset(args);
   if (!offset) return UsageError(offset.error());
-  auto curve = ResolveAnnualCurve(args.Value("--curve").value_or("intcal20"));
+  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kStandardMethod);
   if (!curve) return UsageError(curve.error());
 
   const StandardInputs corrected =
       ReservoirCorrected(inputs->age, inputs->error, offset->delta_r, offset->delta_r_error);
   StandardResult result;
-  CalibrateStandard(curve->curve, corrected, result);
+  CalibrateStandard(curve->annual(), corrected, result);
   if (!result.found) {
     std::ostringstream why;
-    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name
+    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name()
         << ": no calendar year of the curve comes near it";
     return UsageError(why.str());
   }
 
   const HeadlessGui gui;
 
-  DateFigureData data = DateFigureDataFor(curve->curve, corrected, result, *years);
-  const QString curve_name = FigureText(curve->name);
+  DateFigureData data = DateFigureDataFor(curve->annual(), corrected, result, *years);
+  const QString curve_name = FigureText(curve->name());
   std::optional<std::pair<double, double>> delta_r;
   if (offset->given) delta_r = std::pair<double, double>(offset->delta_r, offset->delta_r_error);
   data.title = DateFigureTitle(FigureText(args.Value("--id").value_or("")).trimmed(), inputs->age,
                                inputs->error, curve_name, delta_r);
-  data.credit = CurveCredit(curve_name, FigureText(curve->reference));
+  data.credit = CurveCredit(curve_name, FigureText(curve->reference()));
 
   DateFigure figure;
   const auto bytes = RenderFigure(

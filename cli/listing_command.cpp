@@ -54,10 +54,10 @@ int RunListing(const std::vector<std::string>& raw) {
   if (args.positionals().size() != 2) return UsageError("listing needs AGE and ERROR");
   const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
   if (!inputs) return UsageError(inputs.error());
-  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
+  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
   if (!curve) return UsageError(curve.error());
 
-  CalibrationState state = CalibrationStateFor(curve->table, inputs->age, inputs->sigma);
+  CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
   Calibrate(state);
 
   ListingOutput output(args.Value("--rsi").value_or(""));

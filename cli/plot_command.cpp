@@ -38,12 +38,12 @@ int RunPlot(const std::vector<std::string>& raw) {
   }
   const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
   if (!inputs) return UsageError(inputs.error());
-  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"));
+  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
   if (!curve) return UsageError(curve.error());
 
   const HeadlessGui gui;
 
-  CalibrationState state = CalibrationStateFor(curve->table, inputs->age, inputs->sigma);
+  CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
   DistributionPictures pictures;
   Calibrate(state, &pictures);
 

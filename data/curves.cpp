@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "core/curve_file.h"
 
@@ -51,18 +55,81 @@ std::span<const EmbeddedCurve> EmbeddedCurves() {
   return curves;
 }
 
+// Where a curve's forms come from, and each form once made. A form is made
+// under its once_flag, so threads that ask at the same time wait for one
+// making.
+struct LoadedCurve::Forms {
+  const EmbeddedCurve* embedded = nullptr;  // or, for a file:
+  std::string path;
+  std::vector<CurveNode> nodes;
+
+  std::once_flag table_once;
+  std::optional<Result<CurveTable>> table;
+  std::once_flag annual_once;
+  std::optional<Result<AnnualCurve>> annual;
+
+  const Result<CurveTable>& Table() {
+    std::call_once(table_once, [this] { table.emplace(MakeTable()); });
+    return *table;
+  }
+  const Result<AnnualCurve>& Annual() {
+    std::call_once(annual_once, [this] { annual.emplace(MakeAnnual()); });
+    return *annual;
+  }
+
+ private:
+  Result<CurveTable> MakeTable() const {
+    if (embedded != nullptr) {
+      const std::string_view lists[] = {embedded->list};
+      return LoadCurve(lists, embedded->first_year);
+    }
+    if (nodes.front().cal_bp > 1950 - CurveTable::kSearchYoungest) {
+      return Error{path + ": the curve does not reach the present: its youngest node is cal BP " +
+                   std::to_string(nodes.front().cal_bp) + ", it must be cal BP " +
+                   std::to_string(1950 - CurveTable::kSearchYoungest) + " or less"};
+    }
+    const AnnualList list = AnnualAges(nodes, CurveTable::kOldestYear, CurveTable::kYoungestYear);
+    auto made = LoadCurveValues(list.values, list.start_year);
+    if (!made) return Error{path + ": " + made.error()};
+    return made;
+  }
+
+  Result<AnnualCurve> MakeAnnual() const {
+    if (embedded != nullptr) return LoadAnnualCurve(embedded->age_sigma_list, embedded->first_year);
+    auto made = AnnualCurveFromNodes(nodes);
+    if (!made) return Error{path + ": " + made.error()};
+    return made;
+  }
+};
+
 namespace {
 
-LoadedCurve LoadEmbedded(const EmbeddedCurve& curve) {
-  const std::string_view lists[] = {curve.list};
-  auto table = LoadCurve(lists, curve.first_year);
-  // The embedded lists are checked by the tests; a failure here is a broken build.
-  if (!table) std::abort();
-  return LoadedCurve{std::move(table).value(), std::string(curve.name),
-                     curve.key == EmbeddedCurves()[0].key};
+// A form that cannot be made where it must: an embedded list, which the
+// tests check (a broken build), or a file's form its resolver was not asked
+// for (a fault of the program).
+[[noreturn]] void EndUnusable(const std::string& why) {
+  std::fprintf(stderr, "the curve cannot give the form a method reads: %s\n", why.c_str());
+  std::abort();
+}
+
+template <class T>
+const T& UsableOrEnd(const Result<T>& form) {
+  if (!form) EndUnusable(form.error());
+  return *form;
 }
 
 }  // namespace
+
+LoadedCurve::LoadedCurve(std::string name, bool is_default, std::shared_ptr<Forms> forms)
+    : name_(std::move(name)), is_default_(is_default), forms_(std::move(forms)) {}
+
+std::string_view LoadedCurve::reference() const {
+  return forms_->embedded != nullptr ? forms_->embedded->reference : std::string_view();
+}
+
+const CurveTable& LoadedCurve::table() const { return UsableOrEnd(forms_->Table()); }
+
+const AnnualCurve& LoadedCurve::annual() const { return UsableOrEnd(forms_->Annual()); }
 
 std::string CurveHelp() {
   std::string text = "Curves (--curve):\n";
@@ -74,8 +141,6 @@ std::string CurveHelp() {
   text += "IntCal20 is the default.\n";
   return text;
 }
-
-LoadedCurve DefaultCurve() { return LoadEmbedded(EmbeddedCurves()[0]); }
 
 namespace {
 
@@ -95,64 +160,42 @@ Result<std::vector<CurveNode>> ReadCurveNodes(const std::string& path) {
   return nodes;
 }
 
-Error UnknownCurve(const std::string& key) {
-  return Error{"unknown curve \"" + key +
-               "\": give intcal20, shcal20, marine20 or the path of a .14c file"};
-}
-
 }  // namespace
 
-Result<CurveTable> LoadCurveFile(const std::string& path) {
-  const auto nodes = ReadCurveNodes(path);
-  if (!nodes) return Error{nodes.error()};
-  if (nodes->front().cal_bp > 1950 - CurveTable::kSearchYoungest) {
-    return Error{path + ": the curve does not reach the present: its youngest node is cal BP " +
-                 std::to_string(nodes->front().cal_bp) + ", it must be cal BP " +
-                 std::to_string(1950 - CurveTable::kSearchYoungest) + " or less"};
-  }
-  const AnnualList list = AnnualAges(*nodes, CurveTable::kOldestYear, CurveTable::kYoungestYear);
-  auto table = LoadCurveValues(list.values, list.start_year);
-  if (!table) return Error{path + ": " + table.error()};
-  return table;
-}
-
-Result<LoadedCurve> ResolveCurve(std::string_view key_or_path) {
+Result<LoadedCurve> ResolveCurve(std::string_view key_or_path, CurveUse use) {
+  auto forms = std::make_shared<LoadedCurve::Forms>();
+  // The form `use` reads is made here, so that its failure is the resolver's.
+  auto make_form = [&forms, use]() -> Result<void> {
+    if (use == CurveUse::kWindowMethod) {
+      if (const auto& table = forms->Table(); !table) return Error{table.error()};
+    } else {
+      if (const auto& annual = forms->Annual(); !annual) return Error{annual.error()};
+    }
+    return {};
+  };
   for (const EmbeddedCurve& curve : EmbeddedCurves()) {
-    if (EqualsIgnoringCase(curve.key, key_or_path)) return LoadEmbedded(curve);
+    if (!EqualsIgnoringCase(curve.key, key_or_path)) continue;
+    forms->embedded = &curve;
+    if (auto made = make_form(); !made) EndUnusable(made.error());
+    return LoadedCurve(std::string(curve.name), curve.key == EmbeddedCurves()[0].key,
+                       std::move(forms));
   }
   const std::string path(key_or_path);
   std::error_code ignored;
   if (!std::filesystem::exists(path, ignored)) {
-    return UnknownCurve(path);
+    return Error{"unknown curve \"" + path +
+                 "\": give intcal20, shcal20, marine20 or the path of a .14c file"};
   }
-  auto table = LoadCurveFile(path);
-  if (!table) return Error{table.error()};
-  return LoadedCurve{std::move(table).value(), std::string(key_or_path), false};
-}
-
-Result<AnnualCurve> LoadAnnualCurveFile(const std::string& path) {
-  const auto nodes = ReadCurveNodes(path);
+  auto nodes = ReadCurveNodes(path);
   if (!nodes) return Error{nodes.error()};
-  auto curve = AnnualCurveFromNodes(*nodes);
-  if (!curve) return Error{path + ": " + curve.error()};
-  return curve;
+  forms->path = path;
+  forms->nodes = std::move(nodes).value();
+  if (auto made = make_form(); !made) return Error{made.error()};
+  return LoadedCurve(path, false, std::move(forms));
 }
 
-Result<LoadedAnnualCurve> ResolveAnnualCurve(std::string_view key_or_path) {
-  for (const EmbeddedCurve& curve : EmbeddedCurves()) {
-    if (!EqualsIgnoringCase(curve.key, key_or_path)) continue;
-    auto annual = LoadAnnualCurve(curve.age_sigma_list, curve.first_year);
-    // The embedded lists are checked by the tests; a failure here is a broken build.
-    if (!annual) std::abort();
-    return LoadedAnnualCurve{std::move(annual).value(), std::string(curve.name),
-                             curve.key == EmbeddedCurves()[0].key, std::string(curve.reference)};
-  }
-  const std::string path(key_or_path);
-  std::error_code ignored;
-  if (!std::filesystem::exists(path, ignored)) return UnknownCurve(path);
-  auto curve = LoadAnnualCurveFile(path);
-  if (!curve) return Error{curve.error()};
-  return LoadedAnnualCurve{std::move(curve).value(), path, false, {}};
+LoadedCurve DefaultCurve() {
+  return ResolveCurve(EmbeddedCurves()[0].key, CurveUse::kWindowMethod).value();
 }
 
 }  // namespace kal

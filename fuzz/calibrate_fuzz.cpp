@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto sigma = kal::SigmaOf(error);
   if (!sigma || !kal::CheckInputs(age, *sigma)) return 0;
-  kal::CalibrationState fast = kal::CalibrationStateFor(curve.table, age, *sigma);
+  kal::CalibrationState fast = kal::CalibrationStateFor(curve.table(), age, *sigma);
   kal::CalibrationState reference = fast;
   const kal::CalibrationResult a = kal::Calibrate(fast);
   const kal::CalibrationResult b = kal::CalibrateReference(reference);

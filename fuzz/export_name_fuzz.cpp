@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const kal::LoadedCurve curve = kal::DefaultCurve();
   if (size == 0) return 0;
   const std::string name(reinterpret_cast<const char*>(data + 1), size - 1);
-  kal::CalibrationState state = kal::CalibrationStateFor(curve.table, 2501, 55);
+  kal::CalibrationState state = kal::CalibrationStateFor(curve.table(), 2501, 55);
   kal::Calibrate(state);
   MemoryFiles files(data[0] % 8);  // 0: nothing fails; else that step fails
   Window window(name);

@@ -60,8 +60,8 @@ constexpr int32_t kSweepRestart = 500;
 
 QString WindowCaption(const LoadedCurve& curve) {
   const QString caption = QStringLiteral("Kalibracja 14C");
-  if (curve.is_default) return caption;
-  return caption + QStringLiteral(" \u2014 ") + QString::fromStdString(curve.name);
+  if (curve.is_default()) return caption;
+  return caption + QStringLiteral(" \u2014 ") + QString::fromStdString(curve.name());
 }
 
 TForm1::TForm1(LoadedCurve curve, QWidget* parent)
@@ -176,7 +176,7 @@ void TForm1::FormCreate(QObject*) {
   move(0, 0);
   // The curve's lists are compiled in and were loaded when the curve was
   // chosen, so that an unusable curve file is refused before the window opens.
-  state_.CalCurve = &curve_.table;
+  state_.CalCurve = &curve_.table();
   state_.GaussReady = false;
 }
 

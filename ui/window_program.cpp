@@ -38,7 +38,7 @@ std::string WindowHelp() {
 }
 
 std::optional<LoadedCurve> OpenCurveOrReport(const std::string& key_or_path) {
-  Result<LoadedCurve> curve = ResolveCurve(key_or_path);
+  Result<LoadedCurve> curve = ResolveCurve(key_or_path, CurveUse::kWindowMethod);
   if (curve.ok()) return std::move(curve).value();
   std::cerr << "kalibracja: " << curve.error() << "\n";
   ShowErrorBox(QString::fromStdString(curve.error()));

@@ -39,7 +39,7 @@ struct ListRun {
 ListRun RunList(const std::string& input, BatchOptions options = {},
                 std::size_t budget = std::size_t{64} << 20) {
   ListRun run;
-  const auto method = WindowMethod(Curve().table, budget);
+  const auto method = WindowMethod(Curve().table(), budget);
   const ByteSink sink = [&run](std::string_view bytes) {
     run.output += bytes;
     return true;
@@ -57,7 +57,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The output row a single calculation gives, as the batch writes it.
 std::string SingleCalculation(int32_t age, int32_t error) {
-  CalibrationState state = CalibrationStateFor(Curve().table, age, error + 5);
+  CalibrationState state = CalibrationStateFor(Curve().table(), age, error + 5);
   const CalibrationResult result = Calibrate(state);
   return std::to_string(age) + "," + std::to_string(error) + "," +
          std::to_string(state.RangeFirst) + "," + std::to_string(state.RangeLast) + "," +
@@ -183,7 +183,7 @@ TEST(RunBatchList, JsonLines) {
   const ListRun run = RunList("sample,bp,sd\nS\"1,2500,50\nS2,x,50\n", options);
   const std::vector<std::string> lines = Lines(run.output);
   ASSERT_EQ(lines.size(), 2u);
-  CalibrationState state = CalibrationStateFor(Curve().table, 2500, 55);
+  CalibrationState state = CalibrationStateFor(Curve().table(), 2500, 55);
   const CalibrationResult result = Calibrate(state);
   EXPECT_EQ(lines[0], "{\"id\":\"S\\\"1\",\"age\":2500,\"error\":50,\"range_first\":" +
                           std::to_string(state.RangeFirst) +
@@ -250,7 +250,7 @@ TEST(RunBatchList, FailedReadsAndWritesAreReported) {
   for (int jobs : {1, 2}) {
     BatchOptions options;
     options.jobs = jobs;
-    const auto method = WindowMethod(Curve().table);
+    const auto method = WindowMethod(Curve().table());
     const std::string list = RandomList(20000, 3);
 
     std::size_t at = 0;

@@ -100,11 +100,11 @@ TEST(AnnualCurve, ReachCoversTheYearsNearTheAge) {
 }
 
 TEST(AnnualCurve, EmbeddedIntCal20CarriesThePublishedSigma) {
-  const auto loaded = ResolveAnnualCurve("intcal20");
+  const auto loaded = ResolveCurve("intcal20", CurveUse::kStandardMethod);
   ASSERT_TRUE(loaded.ok()) << loaded.error();
-  EXPECT_EQ(loaded->name, "IntCal20");
-  EXPECT_TRUE(loaded->is_default);
-  const AnnualCurve& curve = loaded->curve;
+  EXPECT_EQ(loaded->name(), "IntCal20");
+  EXPECT_TRUE(loaded->is_default());
+  const AnnualCurve& curve = loaded->annual();
   EXPECT_EQ(curve.FirstYear(), -50000);
   EXPECT_EQ(curve.LastYear(), 1950);
   const struct {
@@ -120,20 +120,21 @@ TEST(AnnualCurve, EmbeddedIntCal20CarriesThePublishedSigma) {
     EXPECT_EQ(curve.SigmaOf(c.year), c.sigma) << c.year;
   }
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    const auto other = ResolveAnnualCurve(embedded.key);
+    const auto other = ResolveCurve(embedded.key, CurveUse::kStandardMethod);
     ASSERT_TRUE(other.ok()) << embedded.key;
-    EXPECT_EQ(other->curve.FirstYear(), -50000);
-    EXPECT_EQ(other->curve.LastYear(), 1950);
+    EXPECT_EQ(other->annual().FirstYear(), -50000);
+    EXPECT_EQ(other->annual().LastYear(), 1950);
   }
-  EXPECT_FALSE(ResolveAnnualCurve("intcal13").ok());
+  EXPECT_FALSE(ResolveCurve("intcal13", CurveUse::kStandardMethod).ok());
 }
 
 // Both lists of a curve come from the same nodes: every whole age is the
 // unrounded one rounded, halves to even.
 TEST(AnnualCurve, EmbeddedListsAgreeWithTheWholeAges) {
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    const AnnualCurve annual = ResolveAnnualCurve(embedded.key).value().curve;
-    const CurveTable whole = ResolveCurve(embedded.key).value().table;
+    const AnnualCurve annual =
+        ResolveCurve(embedded.key, CurveUse::kStandardMethod).value().annual();
+    const CurveTable whole = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value().table();
     int mismatches = 0;
     for (int32_t y = annual.FirstYear(); y <= annual.LastYear(); ++y) {
       if (RoundHalfEven(annual.Age(y)) != whole[y]) ++mismatches;

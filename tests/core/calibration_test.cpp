@@ -92,7 +92,7 @@ TEST(FindRange, TablesAndBisectionMatchTheScans) {
     CurveTable curve;
     int32_t scale;  // of the ages drawn
   } curves[] = {{LoadCurveValues(wiggly, -50000).value(), 1},
-                {DefaultCurve().table, 1},
+                {DefaultCurve().table(), 1},
                 {testing::StraightLineCurve(), 1},
                 {LoadCurveValues(wide, -50000).value(), 400}};
   std::uniform_int_distribution<int32_t> ages(1, 60000);
@@ -156,10 +156,10 @@ TEST(CheckWindowWeight, AWindowWithoutWeightIsBeyondTheCurve) {
   for (const auto& c : cases) {
     const auto sigma = CheckedSigma(c.age, c.error);
     ASSERT_TRUE(sigma.ok()) << sigma.error();
-    CalibrationState state = CalibrationStateFor(curve.table, c.age, *sigma);
+    CalibrationState state = CalibrationStateFor(curve.table(), c.age, *sigma);
     const CalibrationResult result = Calibrate(state);
-    const auto weight =
-        CheckWindowWeight(curve.table, {state.RangeFirst, state.RangeLast}, result, c.age, *sigma);
+    const auto weight = CheckWindowWeight(curve.table(), {state.RangeFirst, state.RangeLast},
+                                          result, c.age, *sigma);
     if (c.problem == nullptr) {
       EXPECT_TRUE(weight.ok()) << c.age << ": " << weight.error();
     } else {
@@ -179,7 +179,7 @@ TEST(Calibrate, ExtremeInputsStayInsideTheTables) {
     int32_t age, sigma;
   } cases[] = {{max - 4 * kMaxSigma, kMaxSigma}, {1, kMaxSigma}, {1, 1}, {max - 4, 1}, {45000, 1}};
   for (const auto& c : cases) {
-    CalibrationState state = CalibrationStateFor(curve.table, c.age, c.sigma);
+    CalibrationState state = CalibrationStateFor(curve.table(), c.age, c.sigma);
     ASSERT_TRUE(CheckInputs(c.age, c.sigma).ok());
     const CalibrationResult result = Calibrate(state);
     EXPECT_GE(state.RangeLast, state.RangeFirst + 1);
@@ -231,9 +231,9 @@ TEST(Calibrate, MatchesTheExtendedPrecisionReferenceToTheLastBit) {
   std::uniform_int_distribution<int32_t> ages(1, 50000);
   std::uniform_int_distribution<int32_t> errors(-4, 2000);
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    const LoadedCurve curve = ResolveCurve(embedded.key).value();
+    const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
     for (int i = 0; i < 800; ++i) {
-      CalibrationState fast = StateFor(curve.table, ages(random), errors(random) / (i % 3 + 1));
+      CalibrationState fast = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));
       CalibrationState reference = fast;
       const CalibrationResult a = Calibrate(fast);
       const CalibrationResult b = CalibrateReference(reference);
@@ -258,13 +258,13 @@ TEST(CalibrateWith, EqualsCalibrate) {
   std::uniform_int_distribution<int32_t> ages(1, 50000);
   std::uniform_int_distribution<int32_t> errors(-4, 2000);
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    const LoadedCurve curve = ResolveCurve(embedded.key).value();
+    const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
     for (int i = 0; i < 500; ++i) {
-      CalibrationState state = StateFor(curve.table, ages(random), errors(random) / (i % 3 + 1));
+      CalibrationState state = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));
       WeightTable table = WeightTable::BandOnly();
       table.Build(state.Sigma);
       const WindowCalibration alone =
-          CalibrateWith(curve.table, table, state.SampleAge, state.Sigma);
+          CalibrateWith(curve.table(), table, state.SampleAge, state.Sigma);
       const CalibrationResult shared = Calibrate(state);
       ASSERT_EQ(alone.window.first, state.RangeFirst) << state.SampleAge << " " << state.Sigma;
       ASSERT_EQ(alone.window.last, state.RangeLast) << state.SampleAge << " " << state.Sigma;

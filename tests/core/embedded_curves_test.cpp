@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <thread>
+
 #include "core/calibration.h"
 #include "data/curves.h"
 
@@ -8,8 +12,8 @@ namespace {
 
 TEST(EmbeddedCurves, IntCal20MatchesThePublishedAges) {
   const LoadedCurve curve = DefaultCurve();
-  EXPECT_EQ(curve.name, "IntCal20");
-  EXPECT_TRUE(curve.is_default);
+  EXPECT_EQ(curve.name(), "IntCal20");
+  EXPECT_TRUE(curve.is_default());
   const struct {
     int32_t year, age;
   } cases[] = {
@@ -21,20 +25,20 @@ TEST(EmbeddedCurves, IntCal20MatchesThePublishedAges) {
       {-27960, 25480},  // cal BP 29910, between 25464 and 25497: 25480.5 to even
       {-50000, 48670},  // cal BP 51950, between 48658 and 48681: 48669.5 to even
   };
-  for (const auto& c : cases) EXPECT_EQ(curve.table[c.year], c.age) << c.year;
-  EXPECT_EQ(curve.table.LastYear(), 1950);
+  for (const auto& c : cases) EXPECT_EQ(curve.table()[c.year], c.age) << c.year;
+  EXPECT_EQ(curve.table().LastYear(), 1950);
 }
 
 TEST(EmbeddedCurves, AllLoadAndReachBothEnds) {
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    const auto curve = ResolveCurve(embedded.key);
+    const auto curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod);
     ASSERT_TRUE(curve.ok()) << curve.error();
-    EXPECT_EQ(curve->name, embedded.name);
-    EXPECT_EQ(curve->table.LastYear(), 1950);
-    EXPECT_GT(curve->table[-50000], 40000);
+    EXPECT_EQ(curve->name(), embedded.name);
+    EXPECT_EQ(curve->table().LastYear(), 1950);
+    EXPECT_GT(curve->table()[-50000], 40000);
   }
-  EXPECT_TRUE(ResolveCurve("SHCal20").ok());
-  EXPECT_FALSE(ResolveCurve("intcal13").ok());
+  EXPECT_TRUE(ResolveCurve("SHCal20", CurveUse::kWindowMethod).ok());
+  EXPECT_FALSE(ResolveCurve("intcal13", CurveUse::kWindowMethod).ok());
 }
 
 // Calculations on IntCal20 followed against the curve's values: 2500 BP lies
@@ -49,14 +53,50 @@ TEST(EmbeddedCurves, IntCal20Calculations) {
       {2501, 50, "780BC - 428BC"},
   };
   for (const auto& c : cases) {
-    CalibrationState state = CalibrationStateFor(curve.table, c.age, c.error + 5);
+    CalibrationState state = CalibrationStateFor(curve.table(), c.age, c.error + 5);
     EXPECT_EQ(Calibrate(state).text, c.text) << c.age;
   }
   // A young age beyond the curve: 10 BP lies below every age up to 1943.
-  CalibrationState young = CalibrationStateFor(curve.table, 10, 15);
+  CalibrationState young = CalibrationStateFor(curve.table(), 10, 15);
   EXPECT_EQ(Calibrate(young).text, "0AD - 0AD");
   EXPECT_EQ(young.RangeFirst, 1943);
   EXPECT_EQ(young.RangeLast, 1944);
+}
+
+// A curve file is read once and serves each method it can: one that stops
+// short of the present serves the standard method and is refused for the
+// window's, whose search runs to the present.
+TEST(ResolveCurve, AFileServesTheMethodsItCan) {
+  const std::string whole = ::testing::TempDir() + "whole.14c";
+  const std::string past = ::testing::TempDir() + "past.14c";
+  std::ofstream(whole) << "# a straight line\n0,0,30\n51950,51950,30\n";
+  std::ofstream(past) << "100,100,30\n51950,51950,30\n";
+
+  const auto both = ResolveCurve(whole, CurveUse::kWindowMethod);
+  ASSERT_TRUE(both.ok()) << both.error();
+  EXPECT_EQ(both->name(), whole);
+  EXPECT_FALSE(both->is_default());
+  EXPECT_EQ(both->table()[0], 1950);
+  // The other form is made on first use, once, whichever thread asks first.
+  const AnnualCurve* made[2] = {};
+  std::thread other([&] { made[0] = &both->annual(); });
+  made[1] = &both->annual();
+  other.join();
+  EXPECT_EQ(made[0], made[1]);
+  EXPECT_EQ(both->annual().Age(0), 1950.0);
+
+  const auto window = ResolveCurve(past, CurveUse::kWindowMethod);
+  ASSERT_FALSE(window.ok());
+  EXPECT_EQ(window.error(), past +
+                                ": the curve does not reach the present: its youngest node is "
+                                "cal BP 100, it must be cal BP 6 or less");
+  const auto standard = ResolveCurve(past, CurveUse::kStandardMethod);
+  ASSERT_TRUE(standard.ok()) << standard.error();
+  EXPECT_EQ(standard->annual().LastYear(), 1850);
+
+  const auto missing = ResolveCurve(::testing::TempDir() + "none.14c", CurveUse::kStandardMethod);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("unknown curve", 0), 0u) << missing.error();
 }
 
 }  // namespace

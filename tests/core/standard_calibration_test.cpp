@@ -234,7 +234,7 @@ TEST(IntervalsText, YearsAsTheWindowWritesThemWithPercents) {
 // Year y is cal BP 1950 - y and prints as |y|BC: -788 is cal BP 2738, which the
 // published figures for these dates also call 788 BC.
 TEST(CalibrateStandard, IntCal20AgreesWithPublishedRanges) {
-  const AnnualCurve curve = ResolveAnnualCurve("intcal20").value().curve;
+  const AnnualCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value().annual();
   StandardResult result;
   CalibrateStandard(curve, {2500, 50}, result);
   ASSERT_TRUE(result.found);

@@ -113,7 +113,7 @@ TEST(DistributionExport, WorkedExampleGivesItsListingAndSixteenBytes) {
 
 TEST(DistributionExport, ListsARealCalculation) {
   const LoadedCurve curve = DefaultCurve();
-  CalibrationState state = CalibrationStateFor(curve.table, 2501, 55);
+  CalibrationState state = CalibrationStateFor(curve.table(), 2501, 55);
   Calibrate(state);
   ASSERT_EQ(state.RangeFirst, -892);
   ASSERT_EQ(state.RangeLast, -384);
@@ -171,7 +171,7 @@ TEST(DistributionExport, ListingAndFileOfTheSpecialWindows) {
       {"a single year of weight", &single, 50, -2918, -2916,
        "-2918\t0.00000\r\n-2917\t1.00000\r\n-2916\t0.00000\r\n",
        FloatBytes({-2918, -2916, 0}) + Bytes({0x00, 0x00, 0x80, 0x3F}) + FloatBytes({0})},
-      {"before the first calculation", &intcal.table, 0, 0, 0, "0\t0.00000\r\n",
+      {"before the first calculation", &intcal.table(), 0, 0, 0, "0\t0.00000\r\n",
        std::string(12, '\0')},
       {"before the curve is loaded", nullptr, 0, 0, 0, "0\t0.00000\r\n", std::string(12, '\0')},
       {"a window that ends before it begins", &line, 15, 10, 9, "", FloatBytes({10, 9})},

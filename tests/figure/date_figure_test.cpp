@@ -27,8 +27,8 @@ const AnnualCurve& StraightLine() {
   return line;
 }
 
-const LoadedAnnualCurve& IntCal20() {
-  static const LoadedAnnualCurve curve = ResolveAnnualCurve("intcal20").value();
+const LoadedCurve& IntCal20() {
+  static const LoadedCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value();
   return curve;
 }
 
@@ -159,7 +159,7 @@ TEST(DateFigure, PartsSitWhereTheViewPutsThem) {
 TEST(DateFigure, DirectPixelsMatchThePainterPolygons) {
   for (const auto& [age, error] : {std::pair{2500.0, 50.0}, std::pair{150.0, 30.0}}) {
     Date date;
-    Calculate(date, IntCal20().curve, age, error);
+    Calculate(date, IntCal20().annual(), age, error);
     const QImage direct = Painted(date.data, {1000, 600}, QImage::Format_RGB32);
     const QImage polygons = Painted(date.data, {1000, 600}, QImage::Format_ARGB32);
     int differing = 0;
@@ -191,7 +191,7 @@ TEST(DateFigure, WritesStraightIntoPlainImagesOnly) {
 // the standard method's (its signed years -770 .. -725 are 771-726 BC).
 TEST(DateFigure, LegendGivesTheStandardResultInEachConvention) {
   StandardResult result;
-  CalibrateStandard(IntCal20().curve, {2500, 50}, result);
+  CalibrateStandard(IntCal20().annual(), {2500, 50}, result);
   ASSERT_TRUE(result.found);
   const struct {
     YearStyle style;
@@ -252,8 +252,8 @@ TEST(FitDateView, HoldsTheDistributionOnTidyYears) {
 
   // A near-modern date stops at the curve's last year.
   Date modern;
-  Calculate(modern, IntCal20().curve, 150, 30);
-  EXPECT_EQ(modern.data.view.last_year, IntCal20().curve.LastYear());
+  Calculate(modern, IntCal20().annual(), 150, 30);
+  EXPECT_EQ(modern.data.view.last_year, IntCal20().annual().LastYear());
   for (const HpdInterval& interval : modern.result.hpd95) {
     EXPECT_GE(interval.from, modern.data.view.first_year);
     EXPECT_LE(interval.to, modern.data.view.last_year);
@@ -262,9 +262,9 @@ TEST(FitDateView, HoldsTheDistributionOnTidyYears) {
   // Beyond the curve: nothing found, the curve's old end in view, and the
   // figure says so instead of drawing a distribution.
   Date beyond;
-  Calculate(beyond, IntCal20().curve, 60000, 100);
+  Calculate(beyond, IntCal20().annual(), 60000, 100);
   EXPECT_FALSE(beyond.result.found);
-  EXPECT_EQ(beyond.data.view.first_year, IntCal20().curve.FirstYear());
+  EXPECT_EQ(beyond.data.view.first_year, IntCal20().annual().FirstYear());
   EXPECT_GE(beyond.data.view.age_high, 60400);
   const QImage image = Painted(beyond.data, {640, 400});
   EXPECT_FALSE(image.isNull());
@@ -275,8 +275,9 @@ TEST(FitDateView, HoldsTheDistributionOnTidyYears) {
 // axis, the credit under everything.
 TEST(DateFigure, LayoutHoldsFromSmallToLarge) {
   Date date;
-  Calculate(date, IntCal20().curve, 2500, 50);
-  date.data.credit = CurveCredit("IntCal20", QString::fromStdString(IntCal20().reference));
+  Calculate(date, IntCal20().annual(), 2500, 50);
+  date.data.credit =
+      CurveCredit("IntCal20", QString::fromStdString(std::string(IntCal20().reference())));
   for (const QSize size :
        {QSize(320, 200), QSize(640, 400), QSize(1000, 600), QSize(3000, 2000), QSize(8000, 600)}) {
     const DateFigureLayout layout = LayoutDateFigure(QSizeF(size), date.data);
@@ -310,7 +311,7 @@ QString TextOfSvg(const QByteArray& svg, QString* title, QString* error) {
 // characters the title holds.
 TEST(FigureFile, SvgKeepsTextAsText) {
   Date date;
-  Calculate(date, IntCal20().curve, 2500, 50);
+  Calculate(date, IntCal20().annual(), 2500, 50);
   date.data.title = DateFigureTitle(FigureText("<b>&\"x'\x01"), 2500, 50, "IntCal20");
   DateFigure figure;
   const auto svg = RenderFigure(
@@ -333,7 +334,7 @@ TEST(FigureFile, SvgKeepsTextAsText) {
 // are 480 x 300 points.
 TEST(FigureFile, PdfIsOnePageOfTheFiguresSize) {
   Date date;
-  Calculate(date, IntCal20().curve, 2500, 50);
+  Calculate(date, IntCal20().annual(), 2500, 50);
   DateFigure figure;
   const auto pdf = RenderFigure(
       FigureFormat::kPdf, {640, 400},

@@ -22,7 +22,7 @@ constexpr DesktopColours kColours{kFace, kText};
 
 const CurveTable& EmbeddedCurve() {
   static const LoadedCurve curve = DefaultCurve();
-  return curve.table;
+  return curve.table();
 }
 
 CalibrationState StateFor(const CurveTable& curve, int32_t age, int32_t error) {

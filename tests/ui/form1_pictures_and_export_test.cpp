@@ -87,7 +87,7 @@ class WindowPicturesTest : public ::testing::Test {
 
   // The same pictures drawn apart from the window for the window's inputs.
   static QImage ExpectedPictures(int32_t age, int32_t error) {
-    CalibrationState state = CalibrationStateFor(IntCal20().table, age, error + 5);
+    CalibrationState state = CalibrationStateFor(IntCal20().table(), age, error + 5);
     DistributionPictures pictures;
     Calibrate(state, &pictures);
     return ShownTogether(pictures.Plot(), pictures.Ruler());

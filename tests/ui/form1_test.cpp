@@ -22,7 +22,7 @@ const LoadedCurve& IntCal20() {
 
 // The result text a calculation gives, worked out apart from the window.
 std::string ResultFor(const LoadedCurve& curve, int32_t age, int32_t error) {
-  CalibrationState state = CalibrationStateFor(curve.table, age, error + 5);
+  CalibrationState state = CalibrationStateFor(curve.table(), age, error + 5);
   return Calibrate(state).text;
 }
 
@@ -169,7 +169,7 @@ TEST_F(WindowTest, NothingIsCalculatedBeforeTheFirstTick) {
   EXPECT_EQ(form->State().SampleAge, 0);
   EXPECT_EQ(form->State().Sigma, 0);
   EXPECT_FALSE(form->State().GaussReady);
-  EXPECT_EQ(form->State().CalCurve, &form->Curve().table);
+  EXPECT_EQ(form->State().CalCurve, &form->Curve().table());
   EXPECT_EQ(Label3(), "Label3");
   EXPECT_TRUE(drawing.calculations.empty());
 
@@ -472,7 +472,7 @@ TEST_F(WindowTest, ClosingAndDestroyingTheWindowRunNoHandler) {
 class ShCal20WindowTest : public WindowTest {
  protected:
   static const LoadedCurve& ShCal20() {
-    static const LoadedCurve curve = ResolveCurve("shcal20").value();
+    static const LoadedCurve curve = ResolveCurve("shcal20", CurveUse::kWindowMethod).value();
     return curve;
   }
   ShCal20WindowTest() : WindowTest(ShCal20()) {}

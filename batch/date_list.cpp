@@ -51,12 +51,16 @@ std::optional<std::size_t> FindColumn(const CsvRecord& header,
 }
 
 std::string QuotedForMessage(std::string_view text) {
+  std::string quoted = "\"";
   if (text.size() > kQuotedTextBytes) {
     std::size_t cut = kQuotedTextBytes;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // UTF-8
-    return "\"" + std::string(text.substr(0, cut)) + "...\"";
+    quoted.append(text.substr(0, cut)).append("...");
+  } else {
+    quoted.append(text);
   }
-  return "\"" + std::string(text) + "\"";
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace

@@ -188,7 +188,8 @@ std::string ScaledDecimalText(int64_t scaled) {
   const bool negative = scaled < 0;
   const uint64_t magnitude =
       negative ? uint64_t{0} - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / kCurveScale);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / kCurveScale);
   uint64_t fraction = magnitude % kCurveScale;
   if (fraction == 0) return text;
   std::string digits = std::to_string(fraction);

@@ -215,7 +215,9 @@ TEST(WeightOf, StaleTableIsNeverReadOutsideIt) {
     ASSERT_GE(w, 0.0);
     ASSERT_LE(w, 0.9);
   }
-  EXPECT_EQ(NormalisingSum(state), Calibrate(state).sum);
+  // The calculation first: it sets the window NormalisingSum reads.
+  const double sum = Calibrate(state).sum;
+  EXPECT_EQ(NormalisingSum(state), sum);
 }
 
 }  // namespace

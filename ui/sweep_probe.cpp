@@ -26,34 +26,40 @@ double ProcessCpuSeconds() {
 class SweepWatch final : public QObject {
  public:
   SweepWatch(TForm1* form, SweepStats stats)
-      : QObject(form), form_(form), stats_(std::move(stats)) {
+      : QObject(form),
+        form_(form),
+        timer_(form->Timer1),
+        plot_(form->Image1),
+        pictures_(form->Pictures()),
+        stats_(std::move(stats)) {
     form->Timer1->installEventFilter(this);
     form->Image1->installEventFilter(this);
     QObject::connect(form, &TForm1::Calculated, this, [this] { Calculated(); });
     QTimer::singleShot(stats_.Seconds() * 1000, this, [this] { Finish(); });
   }
 
+  // Events also come while the window is being destroyed (its controls are
+  // told of it): only the watched objects' addresses are compared, and the
+  // window is read only at a tick or a paint.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == form_->Timer1 && event->type() == QEvent::Timer) {
-      stats_.TickStarted(Pictures().PlotDrawings());
-    } else if (watched == form_->Image1 && event->type() == QEvent::Paint) {
-      stats_.PlotPainted(Pictures().PlotDrawings());
+    if (watched == timer_ && event->type() == QEvent::Timer) {
+      stats_.TickStarted(pictures_.PlotDrawings());
+    } else if (watched == plot_ && event->type() == QEvent::Paint) {
+      stats_.PlotPainted(pictures_.PlotDrawings());
     }
     return false;
   }
 
  private:
-  const DistributionPictures& Pictures() const { return form_->Pictures(); }
-
   // A drawing that changed no pixel is on screen already: nothing repaints.
   void Calculated() {
-    if (Pictures().HasPlot() && Pictures().PlotChangedParts().empty()) {
-      stats_.PlotPainted(Pictures().PlotDrawings());
+    if (pictures_.HasPlot() && pictures_.PlotChangedParts().empty()) {
+      stats_.PlotPainted(pictures_.PlotDrawings());
     }
   }
 
   void Finish() {
-    if (!stats_.Write(Pictures().PlotDrawings(), Pictures().RulerDrawings())) {
+    if (!stats_.Write(pictures_.PlotDrawings(), pictures_.RulerDrawings())) {
       std::fprintf(stderr, "kalibracja: cannot write the sweep's counters to %s\n",
                    stats_.Path().c_str());
     }
@@ -61,6 +67,9 @@ class SweepWatch final : public QObject {
   }
 
   TForm1* form_;
+  const QObject* timer_;
+  const QObject* plot_;
+  const DistributionPictures& pictures_;
   SweepStats stats_;
 };
 

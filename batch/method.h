@@ -39,19 +39,22 @@ class BatchMethod {
 
 // The window's calculation, as kal::Calibrate makes it, row by row: the
 // columns range_first, range_last, lower, upper and text. A row whose window
-// holds no weight fails with CheckWindowWeight's message instead of giving
-// "0AD - 0AD". `table_budget_bytes` bounds the weight tables its calculators
-// share (all widths up to some 2,000 years of error fit in the default); the
-// method must outlive its calculators.
+// holds no weight fails with CheckWindowWeight's message (naming the curve
+// `curve_name`) instead of giving "0AD - 0AD". `table_budget_bytes` bounds
+// the weight tables its calculators share (all widths up to some 2,000 years
+// of error fit in the default); the method must outlive its calculators.
 std::unique_ptr<BatchMethod> WindowMethod(
-    const CurveTable& curve, std::size_t table_budget_bytes = SharedTables::kDefaultBudgetBytes);
+    const CurveTable& curve, std::string curve_name,
+    std::size_t table_budget_bytes = SharedTables::kDefaultBudgetBytes);
 
 // The standard method row by row: the columns median (a signed year), hpd68
-// and hpd95 ("788BC - 464BC 93.7%, 434BC - 421BC 1.7%", oldest first), after
-// the reservoir offset delta_r +- delta_r_error. The curve must outlive the
-// method's calculators.
-std::unique_ptr<BatchMethod> StandardMethod(const AnnualCurve& curve, int32_t delta_r,
-                                            int32_t delta_r_error);
+// and hpd95 ("788BC - 464BC 93.7%, 434BC - 421BC 1.7%", oldest first), and
+// note (the curve's end that cuts the distribution, else empty), after the
+// reservoir offset delta_r +- delta_r_error. A measurement beyond the curve
+// fails with StandardRefusal's message. The curve must outlive the method's
+// calculators.
+std::unique_ptr<BatchMethod> StandardMethod(const AnnualCurve& curve, std::string curve_name,
+                                            int32_t delta_r, int32_t delta_r_error);
 
 }  // namespace kal::batch
 

@@ -73,7 +73,7 @@ kal::batch::ByteSource SourceOf(const std::string& text) {
 }
 
 void BM_BatchList(benchmark::State& bench) {
-  const auto method = kal::batch::WindowMethod(Curve().table());
+  const auto method = kal::batch::WindowMethod(Curve().table(), Curve().name());
   kal::batch::BatchOptions options;
   options.jobs = static_cast<int>(bench.range(0));
   std::size_t bytes = 0;
@@ -108,7 +108,7 @@ BENCHMARK(BM_BatchCsvReader)->Unit(benchmark::kMillisecond);
 
 // The calculations alone, tables kept as the batch keeps them.
 void BM_BatchCalculations(benchmark::State& bench) {
-  const auto method = kal::batch::WindowMethod(Curve().table());
+  const auto method = kal::batch::WindowMethod(Curve().table(), Curve().name());
   const auto calculator = method->NewCalculator();
   std::vector<kal::batch::BatchValue> values(method->ResultColumns().size());
   for (auto _ : bench) {

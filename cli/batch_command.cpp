@@ -109,9 +109,9 @@ int RunBatch(const std::vector<std::string>& raw) {
   auto input = batch::FileSource::Open(path);
   if (!input) return UsageError(input.error());
 
-  const auto method =
-      standard ? batch::StandardMethod(curve->annual(), offset->delta_r, offset->delta_r_error)
-               : batch::WindowMethod(curve->table());
+  const auto method = standard ? batch::StandardMethod(curve->annual(), curve->name(),
+                                                       offset->delta_r, offset->delta_r_error)
+                               : batch::WindowMethod(curve->table(), curve->name());
   batch::ListOutcome outcome =
       batch::RunBatchList((*input)->Source(), batch::FileSink(stdout), *method, options);
   batch::FinishOnFiles(outcome, **input, stdout);

@@ -30,30 +30,28 @@ bool AnnualCurve::ReachOf(double age, double error, int32_t* first, int32_t* las
   return true;
 }
 
-Result<AnnualCurve> AnnualCurveFromScaled(const AnnualScaledList& list) {
-  const size_t n = list.ages.size();
-  if (n < 2 || list.sigmas.size() != n) return Error{"the curve covers fewer than two years"};
-  if (list.start_year < AnnualCurve::kOldestYear ||
-      int64_t{list.start_year} + static_cast<int64_t>(n) - 1 > AnnualCurve::kYoungestYear) {
+Result<AnnualCurve> AnnualCurveFromValues(int32_t first_year, std::vector<double> ages,
+                                          std::vector<double> sigmas) {
+  const size_t n = ages.size();
+  if (n < 2 || sigmas.size() != n) return Error{"the curve covers fewer than two years"};
+  if (first_year < AnnualCurve::kOldestYear ||
+      int64_t{first_year} + static_cast<int64_t>(n) - 1 > AnnualCurve::kYoungestYear) {
     return Error{"the curve's years lie outside " + std::to_string(AnnualCurve::kOldestYear) +
                  " to " + std::to_string(AnnualCurve::kYoungestYear)};
   }
-  AnnualCurve curve;
-  curve.first_year_ = list.start_year;
-  curve.ages_.resize(n);
-  curve.sigmas_.resize(n);
-  curve.sigma_squares_.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    if (list.sigmas[i] < 0) {
-      return Error{"the sigma of year " +
-                   std::to_string(list.start_year + static_cast<int64_t>(i)) + " is negative"};
+    const std::string year = std::to_string(first_year + static_cast<int64_t>(i));
+    if (!std::isfinite(ages[i]) || !std::isfinite(sigmas[i])) {
+      return Error{"the age or sigma of year " + year + " is not a finite number"};
     }
-    // Millionths of a year convert exactly enough: the division is correctly
-    // rounded, so the same scaled value always gives the same double.
-    curve.ages_[i] = static_cast<double>(list.ages[i]) / kCurveScale;
-    curve.sigmas_[i] = static_cast<double>(list.sigmas[i]) / kCurveScale;
-    curve.sigma_squares_[i] = curve.sigmas_[i] * curve.sigmas_[i];
+    if (sigmas[i] < 0) return Error{"the sigma of year " + year + " is negative"};
   }
+  AnnualCurve curve;
+  curve.first_year_ = first_year;
+  curve.ages_ = std::move(ages);
+  curve.sigmas_ = std::move(sigmas);
+  curve.sigma_squares_.resize(n);
+  for (size_t i = 0; i < n; ++i) curve.sigma_squares_[i] = curve.sigmas_[i] * curve.sigmas_[i];
   curve.low_from_old_.resize(n);
   curve.high_from_young_.resize(n);
   double low = INFINITY;
@@ -66,7 +64,31 @@ Result<AnnualCurve> AnnualCurveFromScaled(const AnnualScaledList& list) {
     high = std::max(high, curve.ages_[i] + AnnualCurve::kReach * curve.sigmas_[i]);
     curve.high_from_young_[i] = high;
   }
+  size_t oldest = 0, youngest = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (curve.ages_[i] > curve.ages_[oldest]) oldest = i;
+    if (curve.ages_[i] <= curve.ages_[youngest]) youngest = i;
+  }
+  curve.oldest_age_year_ = first_year + static_cast<int32_t>(oldest);
+  curve.youngest_age_year_ = first_year + static_cast<int32_t>(youngest);
   return curve;
+}
+
+Result<AnnualCurve> AnnualCurveFromScaled(const AnnualScaledList& list) {
+  const size_t n = list.ages.size();
+  if (n < 2 || list.sigmas.size() != n) return Error{"the curve covers fewer than two years"};
+  std::vector<double> ages(n), sigmas(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (list.sigmas[i] < 0) {
+      return Error{"the sigma of year " +
+                   std::to_string(list.start_year + static_cast<int64_t>(i)) + " is negative"};
+    }
+    // Millionths of a year convert exactly enough: the division is correctly
+    // rounded, so the same scaled value always gives the same double.
+    ages[i] = static_cast<double>(list.ages[i]) / kCurveScale;
+    sigmas[i] = static_cast<double>(list.sigmas[i]) / kCurveScale;
+  }
+  return AnnualCurveFromValues(list.start_year, std::move(ages), std::move(sigmas));
 }
 
 Result<AnnualCurve> AnnualCurveFromNodes(const std::vector<CurveNode>& nodes) {

@@ -1,10 +1,12 @@
 // The calibration curve as the standard method reads it: for every calendar
-// year (negative years BC, year y being cal BP 1950 - y) the curve's
-// radiocarbon age and its own one-sigma uncertainty, both unrounded. Built
-// once, from an embedded list or a .14c file, and only read afterwards, so
-// one curve serves any number of calculations on any number of threads.
+// year of a contiguous span (negative years BC, year y being cal BP 1950 - y)
+// the curve's radiocarbon age and its own one-sigma uncertainty, both
+// unrounded. Built once, from an embedded list, a .14c file, or other curves
+// (a pre-bomb curve joined to a post-bomb one, an atmospheric curve mixed
+// with a marine one), and only read afterwards, so one curve serves any
+// number of calculations on any number of threads.
 //
-// Both sources go through the same scaled integers (millionths of a year,
+// Lists and files go through the same scaled integers (millionths of a year,
 // core/curve_file.h) before becoming doubles, so an embedded curve and the
 // .14c file it was made from give bit-identical values.
 #ifndef KAL_CORE_ANNUAL_CURVE_H_
@@ -22,8 +24,11 @@ namespace kal {
 
 class AnnualCurve {
  public:
-  static constexpr int32_t kOldestYear = -50000;
-  static constexpr int32_t kYoungestYear = 1950;
+  // The span a curve may cover: back to 55,000 cal BP, the embedded curves'
+  // reach, and forward past 1950 for the post-bomb curves (to 2019) and a
+  // user's own later measurements.
+  static constexpr int32_t kOldestYear = -53050;
+  static constexpr int32_t kYoungestYear = 2100;
 
   // How far from the measured age, in combined sigmas sqrt(error^2 +
   // sigma^2), a year's age may lie and still count. Beyond 8 a year's
@@ -49,8 +54,14 @@ class AnnualCurve {
   // walk inward at each end.
   bool ReachOf(double age, double error, int32_t* first, int32_t* last) const;
 
+  // The year of the curve's largest age (the oldest it reaches; the first
+  // such year) and of its smallest (the youngest; the last such year).
+  int32_t OldestAgeYear() const { return oldest_age_year_; }
+  int32_t YoungestAgeYear() const { return youngest_age_year_; }
+
  private:
-  friend Result<AnnualCurve> AnnualCurveFromScaled(const AnnualScaledList& list);
+  friend Result<AnnualCurve> AnnualCurveFromValues(int32_t first_year, std::vector<double> ages,
+                                                   std::vector<double> sigmas);
   size_t Index(int32_t y) const { return static_cast<size_t>(y - first_year_); }
 
   int32_t first_year_ = 0;
@@ -62,7 +73,15 @@ class AnnualCurve {
   // with the year, which makes the reach a pair of bisections.
   std::vector<double> low_from_old_;
   std::vector<double> high_from_young_;
+  int32_t oldest_age_year_ = 0;
+  int32_t youngest_age_year_ = 0;
 };
+
+// The curve of the given values, the first belonging to `first_year`: at
+// least two years within kOldestYear..kYoungestYear, every value finite,
+// sigmas not negative.
+Result<AnnualCurve> AnnualCurveFromValues(int32_t first_year, std::vector<double> ages,
+                                          std::vector<double> sigmas);
 
 // The curve from scaled annual values (at least two years, sigmas not
 // negative), the first belonging to list.start_year.

@@ -18,15 +18,15 @@ int64_t ExtensionRise(int64_t years_before_first) {
 }  // namespace
 
 int32_t CurveTable::FirstAtMost(int64_t high) const {
-  constexpr int32_t kFrom = kSearchOldest + 1;
+  const int32_t from = first_year_ + 1;
   constexpr int32_t kTo = kSearchYoungest - 1;
   if (!first_at_most_.empty()) {
     if (high < first_lowest_) return kTo + 1;
     const int64_t i = high - first_lowest_;
-    if (i >= static_cast<int64_t>(first_at_most_.size())) return kFrom;
+    if (i >= static_cast<int64_t>(first_at_most_.size())) return from;
     return first_at_most_[static_cast<size_t>(i)];
   }
-  int32_t lo = kFrom, hi = kTo + 1;  // answer in [lo, hi]; hi means none
+  int32_t lo = from, hi = kTo + 1;  // answer in [lo, hi]; hi means none
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo) / 2;
     if (MinFromOld(mid) <= high)
@@ -38,15 +38,15 @@ int32_t CurveTable::FirstAtMost(int64_t high) const {
 }
 
 int32_t CurveTable::LastAtLeast(int64_t low) const {
-  constexpr int32_t kFrom = kSearchOldest + 1;
+  const int32_t from = first_year_ + 1;
   constexpr int32_t kTo = kSearchYoungest - 1;
   if (!last_at_least_.empty()) {
     if (low <= last_lowest_) return kTo;
     const int64_t i = low - last_lowest_;
-    if (i >= static_cast<int64_t>(last_at_least_.size())) return kFrom - 1;
+    if (i >= static_cast<int64_t>(last_at_least_.size())) return from - 1;
     return last_at_least_[static_cast<size_t>(i)];
   }
-  int32_t lo = kFrom - 1, hi = kTo;  // kFrom - 1 means none
+  int32_t lo = from - 1, hi = kTo;  // from - 1 means none
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
     if (MaxFromYoung(mid) >= low)
@@ -101,62 +101,88 @@ Result<CurveTable> LoadCurve(std::span<const std::string_view> lists, int32_t fi
 }
 
 Result<CurveTable> LoadCurveValues(std::span<const int32_t> values, int32_t first_year) {
-  CurveTable curve;
-  constexpr int64_t kCapacity = int64_t{CurveTable::kYoungestYear} - CurveTable::kOldestYear + 1;
-  curve.ages_.assign(static_cast<size_t>(kCapacity), 0);
-
-  // Values are placed year after year from first_year on; those that fall
-  // outside the table are dropped.
+  // The values placed year after year from first_year on, those outside the
+  // table dropped, and the years before them filled by the straight line.
   const int64_t placed_first = std::max<int64_t>(first_year, CurveTable::kOldestYear);
   const int64_t placed_last = std::min<int64_t>(
       int64_t{first_year} + static_cast<int64_t>(values.size()) - 1, CurveTable::kYoungestYear);
-  const bool any = placed_first <= placed_last;
-  for (int64_t y = placed_first; y <= placed_last; ++y) {
-    curve.ages_[static_cast<size_t>(y - CurveTable::kOldestYear)] =
-        values[static_cast<size_t>(y - first_year)];
+  if (placed_first > placed_last) {
+    return Error{"the curve has no value between the years " +
+                 std::to_string(CurveTable::kOldestYear) + " and " +
+                 std::to_string(CurveTable::kYoungestYear)};
   }
-  if (any) curve.last_year_ = static_cast<int32_t>(placed_last);
-  if (!any) return Error{"the curve has no value between the years -50000 and 1950"};
-  if (curve.last_year_ < CurveTable::kSearchYoungest) {
+  std::vector<int32_t> filled(static_cast<size_t>(placed_last - CurveTable::kOldestYear + 1));
+  const int64_t first_value = values[static_cast<size_t>(placed_first - first_year)];
+  for (int64_t y = CurveTable::kOldestYear; y <= placed_last; ++y) {
+    int64_t age = 0;
+    if (y < placed_first) {
+      age = first_value + ExtensionRise(placed_first - y);
+      if (age > INT32_MAX) {
+        return Error{"the curve's extension to the year " +
+                     std::to_string(CurveTable::kOldestYear) + " overflows"};
+      }
+    } else {
+      age = values[static_cast<size_t>(y - first_year)];
+    }
+    filled[static_cast<size_t>(y - CurveTable::kOldestYear)] = static_cast<int32_t>(age);
+  }
+  return CurveTableOf(filled, CurveTable::kOldestYear);
+}
+
+Result<CurveTable> CurveTableOf(std::span<const int32_t> values, int32_t first_year) {
+  const int64_t placed_first = std::max<int64_t>(first_year, CurveTable::kOldestYear);
+  const int64_t placed_last = std::min<int64_t>(
+      int64_t{first_year} + static_cast<int64_t>(values.size()) - 1, CurveTable::kYoungestYear);
+  if (placed_first > placed_last) {
+    return Error{"the curve has no value between the years " +
+                 std::to_string(CurveTable::kOldestYear) + " and " +
+                 std::to_string(CurveTable::kYoungestYear)};
+  }
+  if (placed_last < CurveTable::kSearchYoungest) {
     return Error{"the curve does not reach the present: it ends at the year " +
-                 std::to_string(curve.last_year_) + ", cal BP " +
-                 std::to_string(1950 - curve.last_year_) + "; it must reach cal BP " +
-                 std::to_string(1950 - CurveTable::kSearchYoungest) + " or less"};
+                 std::to_string(placed_last) + ", cal BP " + std::to_string(1950 - placed_last) +
+                 "; it must reach cal BP " + std::to_string(1950 - CurveTable::kSearchYoungest) +
+                 " or less"};
+  }
+  // The search needs at least one year between the table's first year and
+  // the last it reads.
+  constexpr int32_t kLatestFirst = CurveTable::kSearchYoungest - 2;
+  if (placed_first > kLatestFirst) {
+    return Error{"the curve covers too few years: it begins at cal BP " +
+                 std::to_string(1950 - placed_first) + "; it must begin at cal BP " +
+                 std::to_string(1950 - kLatestFirst) + " or more"};
   }
 
-  const int64_t first_value =
-      curve.ages_[static_cast<size_t>(placed_first - CurveTable::kOldestYear)];
-  for (int64_t y = CurveTable::kOldestYear; y < placed_first; ++y) {
-    const int64_t age = first_value + ExtensionRise(std::llabs(y - placed_first));
-    if (age > INT32_MAX) return Error{"the curve's extension to the year -50000 overflows"};
-    curve.ages_[static_cast<size_t>(y - CurveTable::kOldestYear)] = static_cast<int32_t>(age);
-  }
-  curve.ages_.resize(static_cast<size_t>(curve.last_year_ - CurveTable::kOldestYear + 1));
+  CurveTable curve;
+  curve.first_year_ = static_cast<int32_t>(placed_first);
+  curve.last_year_ = static_cast<int32_t>(placed_last);
+  curve.ages_.assign(values.begin() + (placed_first - first_year),
+                     values.begin() + (placed_last - first_year) + 1);
 
-  constexpr int32_t kFrom = CurveTable::kSearchOldest + 1;
+  const int32_t from = curve.first_year_ + 1;
   constexpr int32_t kTo = CurveTable::kSearchYoungest - 1;
-  constexpr auto kSpan = static_cast<size_t>(kTo - kFrom + 1);
-  curve.min_from_old_.resize(kSpan);
-  curve.max_from_young_.resize(kSpan);
-  int32_t running = curve[kFrom];
-  for (int32_t y = kFrom; y <= kTo; ++y) {
+  const auto span = static_cast<size_t>(kTo - from + 1);
+  curve.min_from_old_.resize(span);
+  curve.max_from_young_.resize(span);
+  int32_t running = curve[from];
+  for (int32_t y = from; y <= kTo; ++y) {
     running = std::min(running, curve[y]);
-    curve.min_from_old_[static_cast<size_t>(y - kFrom)] = running;
+    curve.min_from_old_[static_cast<size_t>(y - from)] = running;
   }
   running = curve[kTo];
-  for (int32_t y = kTo; y >= kFrom; --y) {
+  for (int32_t y = kTo; y >= from; --y) {
     running = std::max(running, curve[y]);
-    curve.max_from_young_[static_cast<size_t>(y - kFrom)] = running;
+    curve.max_from_young_[static_cast<size_t>(y - from)] = running;
   }
 
   // Both running extremes fall as the year grows, so every bound's answer
   // follows from one walk down the bounds beside one walk along the years.
-  const int64_t min_span = int64_t{curve.MinFromOld(kFrom)} - curve.MinFromOld(kTo) + 1;
-  const int64_t max_span = int64_t{curve.MaxFromYoung(kFrom)} - curve.MaxFromYoung(kTo) + 1;
+  const int64_t min_span = int64_t{curve.MinFromOld(from)} - curve.MinFromOld(kTo) + 1;
+  const int64_t max_span = int64_t{curve.MaxFromYoung(from)} - curve.MaxFromYoung(kTo) + 1;
   if (min_span <= CurveTable::kMaxAnswerSpan && max_span <= CurveTable::kMaxAnswerSpan) {
     curve.first_lowest_ = curve.MinFromOld(kTo);
     curve.first_at_most_.resize(static_cast<size_t>(min_span));
-    int32_t y = kFrom;
+    int32_t y = from;
     for (int64_t i = min_span - 1; i >= 0; --i) {
       while (curve.MinFromOld(y) > curve.first_lowest_ + i) ++y;
       curve.first_at_most_[static_cast<size_t>(i)] = y;

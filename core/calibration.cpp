@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -61,7 +62,7 @@ CalendarWindow FindWindow(const CurveTable& curve, int32_t sample_age, int32_t s
   // The upward scan stops at the first year whose running minimum from the
   // old end is at most age + 4 sigma (or at kSearchYoungest), the downward
   // one at the last year whose running maximum from the young end is at
-  // least age - 4 sigma (or at kSearchOldest).
+  // least age - 4 sigma (or at the table's first year).
   const int64_t high = int64_t{sample_age} + 4 * int64_t{sigma};
   const int64_t low = int64_t{sample_age} - 4 * int64_t{sigma};
   return CalendarWindow{curve.FirstAtMost(high) - 1, curve.LastAtLeast(low) + 1};
@@ -77,7 +78,7 @@ void FindRangeByScan(CalibrationState& state) {
   const CurveTable& curve = *state.CalCurve;
   const int32_t high = state.SampleAge + 4 * state.Sigma;
   const int32_t low = state.SampleAge - 4 * state.Sigma;
-  int32_t y = CurveTable::kSearchOldest;
+  int32_t y = curve.FirstYear();
   do {
     ++y;
   } while (!(curve[y] <= high || y == CurveTable::kSearchYoungest));
@@ -85,7 +86,7 @@ void FindRangeByScan(CalibrationState& state) {
   y = CurveTable::kSearchYoungest;
   do {
     --y;
-  } while (!(curve[y] >= low || y == CurveTable::kSearchOldest));
+  } while (!(curve[y] >= low || y == curve.FirstYear()));
   state.RangeLast = y + 1;
 }
 
@@ -182,8 +183,27 @@ WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& tabl
   return calibration;
 }
 
-Result<void> CheckWindowWeight(const CurveTable& curve, CalendarWindow window,
-                               const CalibrationResult& result, int32_t sample_age, int32_t sigma) {
+std::string AgeText(double age) {
+  char text[48];
+  if (age == std::nearbyint(age) && std::fabs(age) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", age);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f", age);
+  }
+  return text;
+}
+
+std::string BeyondCurveText(double age, CurveEnd end, std::string_view curve_name, double reach) {
+  // "About": the curve's extreme to the nearest ten years, as precise as a
+  // reader needs to see how far off the age is.
+  const double about = std::nearbyint(reach / 10) * 10;
+  return "the age " + AgeText(age) + " BP is " + (end == CurveEnd::kOlder ? "older" : "younger") +
+         " than " + std::string(curve_name) + " reaches (about " + AgeText(about) + " BP)";
+}
+
+Result<void> CheckWindowWeight(const CurveTable& curve, std::string_view curve_name,
+                               CalendarWindow window, const CalibrationResult& result,
+                               int32_t sample_age, int32_t sigma) {
   // Without weight the sum takes its floor of 1.0 and no cut is found; the
   // scan settles the rare case of real weights that look the same.
   if (result.lower != 0 || result.upper != 0 || result.sum != 1.0) return {};
@@ -191,15 +211,21 @@ Result<void> CheckWindowWeight(const CurveTable& curve, CalendarWindow window,
     if (std::llabs(int64_t{curve[y]} - sample_age) <= int64_t{4} * sigma) return {};
   }
   // The window search stops beside the young or the old end of its span when
-  // no year matches: that tells which side of the curve the age lies on.
-  const std::string why = " (no calendar year's curve age lies within 4 x (error + 5) years of it)";
+  // no year matches: that tells which side of the curve the age lies on, and
+  // the running extremes what the curve reaches there.
+  const int32_t from = curve.FirstYear() + 1;
   if (window.first == CurveTable::kSearchYoungest - 1) {
-    return Error{"the age is younger than the curve reaches" + why};
+    return Error{BeyondCurveText(sample_age, CurveEnd::kYounger, curve_name,
+                                 curve.MinFromOld(CurveTable::kSearchYoungest - 1))};
   }
-  if (window.last == CurveTable::kSearchOldest + 1) {
-    return Error{"the age is older than the curve reaches" + why};
+  if (window.last == from) {
+    return Error{
+        BeyondCurveText(sample_age, CurveEnd::kOlder, curve_name, curve.MaxFromYoung(from))};
   }
-  return Error{"the calendar window holds no weight" + why};
+  // Ages on both sides of the band, none in it: the curve leaps over it.
+  return Error{"the age " + AgeText(sample_age) + " BP falls in a gap of " +
+               std::string(curve_name) +
+               ": no calendar year's curve age lies within 4 x (error + 5) years of it"};
 }
 
 CalibrationResult CalibrateByScan(CalibrationState& state) {

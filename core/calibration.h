@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/cal_curve.h"
 #include "core/result.h"
@@ -70,8 +71,8 @@ Result<int32_t> CheckedSigma(int64_t sample_age, int64_t error);
 // table it reads was built for Sigma.
 void BuildGaussTable(CalibrationState& state);
 
-// Sets RangeFirst and RangeLast: the year before the first year from
-// kSearchOldest + 1 on whose age is at most age + 4 sigma, and the year after
+// Sets RangeFirst and RangeLast: the year before the first year after the
+// curve's first year whose age is at most age + 4 sigma, and the year after
 // the last year up to kSearchYoungest - 1 whose age is at least age - 4 sigma.
 // Reads the curve's answer tables (or bisects its running extremes) instead
 // of scanning.
@@ -115,14 +116,27 @@ struct WindowCalibration {
 WindowCalibration CalibrateWith(const CurveTable& curve, const WeightTable& table,
                                 int32_t sample_age, int32_t sigma);
 
+// Which end of its curve an age lies beyond.
+enum class CurveEnd { kOlder, kYounger };
+
+// The words every program uses for an age beyond its curve: "the age 60000
+// BP is older than IntCal20 reaches (about 50100 BP)", `reach` being the
+// curve's largest (older) or smallest (younger) age.
+std::string BeyondCurveText(double age, CurveEnd end, std::string_view curve_name, double reach);
+
+// An age as the messages write it: whole when it is, else to one decimal.
+std::string AgeText(double age);
+
 // Whether a calculation's result is a calendar range, or why not: a window
 // that holds no weight, because no calendar year's curve age lies within the
-// band of the age. Without weight the sum takes its floor and the
-// cut points stay at 0, "0AD - 0AD"; the message says instead which side of
-// the curve the age lies on: "the age is older than the curve reaches (...)".
+// band of the age. Without weight the sum takes its floor and the cut points
+// stay at 0, "0AD - 0AD"; the message says instead which end of the curve
+// (named `curve_name`) the age lies beyond and what the curve reaches there.
+// This is the one rule of every program that shows the window's method.
 // `window` and `result` are what the calculation of sample_age and sigma gave.
-Result<void> CheckWindowWeight(const CurveTable& curve, CalendarWindow window,
-                               const CalibrationResult& result, int32_t sample_age, int32_t sigma);
+Result<void> CheckWindowWeight(const CurveTable& curve, std::string_view curve_name,
+                               CalendarWindow window, const CalibrationResult& result,
+                               int32_t sample_age, int32_t sigma);
 
 // Same, with the reference scans for the window (for tests and benchmarks).
 CalibrationResult CalibrateByScan(CalibrationState& state);

@@ -233,11 +233,39 @@ void HighestDensityRanges(std::span<const double> probability, int32_t first_yea
 void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
                        StandardResult& result) {
   result.found = false;
+  result.beyond.reset();
+  result.cut_older = false;
+  result.cut_younger = false;
   result.median = 0;
   result.hpd68.clear();
   result.hpd95.clear();
+  // The probabilities keep their buffer from call to call; a result without
+  // ranges has none.
+  if (!CheckStandardInputs(inputs)) {
+    result.probability.clear();
+    return;
+  }
+  // Within kBeyondSigmas of year y's age, the combined sigma being y's.
+  const auto within = [&](int32_t y, double* distance) {
+    const double d = inputs.age - curve.Age(y);
+    *distance = d;
+    const double reach = kBeyondSigmas * kBeyondSigmas *
+                         (inputs.error * inputs.error + curve.SigmaOf(y) * curve.SigmaOf(y));
+    return d * d <= reach;
+  };
+  double from_oldest = 0, from_youngest = 0;
+  const bool near_oldest = within(curve.OldestAgeYear(), &from_oldest);
+  const bool near_youngest = within(curve.YoungestAgeYear(), &from_youngest);
+  if ((from_oldest > 0 && !near_oldest) || (from_youngest < 0 && !near_youngest)) {
+    result.beyond = from_oldest > 0 ? CurveEnd::kOlder : CurveEnd::kYounger;
+    result.probability.clear();
+    return;
+  }
+  double ignored = 0;
+  result.cut_older = from_oldest > 0 || within(curve.FirstYear(), &ignored);
+  result.cut_younger = from_youngest < 0 || within(curve.LastYear(), &ignored);
   int32_t first = 0, last = 0;
-  if (!CheckStandardInputs(inputs) || !curve.ReachOf(inputs.age, inputs.error, &first, &last)) {
+  if (!curve.ReachOf(inputs.age, inputs.error, &first, &last)) {
     result.probability.clear();
     return;
   }
@@ -314,6 +342,35 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
   result.median = first + static_cast<int32_t>(std::min(i, n - 1));
   RangesOf(result.probability, first, buckets, result.scratch, result.hpd68, result.hpd95);
   result.found = true;
+}
+
+std::string StandardRefusal(const AnnualCurve& curve, std::string_view curve_name,
+                            const StandardInputs& inputs, const StandardResult& result) {
+  if (auto accepted = CheckStandardInputs(inputs); !accepted) return accepted.error();
+  if (result.beyond) {
+    const int32_t year =
+        *result.beyond == CurveEnd::kOlder ? curve.OldestAgeYear() : curve.YoungestAgeYear();
+    return BeyondCurveText(inputs.age, *result.beyond, curve_name, curve.Age(year));
+  }
+  return "no calendar year of " + std::string(curve_name) + " comes near the age " +
+         AgeText(inputs.age) + " BP";
+}
+
+std::string CutNote(const AnnualCurve& curve, std::string_view curve_name,
+                    const StandardResult& result) {
+  const std::string older = "cal BP " + std::to_string(1950 - int64_t{curve.FirstYear()});
+  const std::string younger = "cal BP " + std::to_string(1950 - int64_t{curve.LastYear()});
+  const std::string name(curve_name);
+  if (result.cut_older && result.cut_younger) {
+    return "the distribution is cut by both ends of " + name + " (" + older + " and " + younger +
+           ")";
+  }
+  if (result.cut_older)
+    return "the distribution is cut by the older end of " + name + " (" + older + ")";
+  if (result.cut_younger) {
+    return "the distribution is cut by the younger end of " + name + " (" + younger + ")";
+  }
+  return "";
 }
 
 std::string IntervalsText(std::span<const HpdInterval> intervals) {

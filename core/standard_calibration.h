@@ -22,9 +22,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/annual_curve.h"
+#include "core/calibration.h"
 #include "core/result.h"
 
 namespace kal {
@@ -58,10 +60,23 @@ struct HpdInterval {
   double probability = 0;
 };
 
+// How far beyond the curve's oldest or youngest age, in combined sigmas
+// sqrt(error^2 + sigma^2) at that age, a measurement may lie and still be
+// calibrated; the same four widths as the window's band.
+inline constexpr double kBeyondSigmas = 4.0;
+
 struct StandardResult {
-  // False when no year of the curve comes within reach of the age (an age
-  // beyond the curve's ends) or the inputs are refused; the rest is then empty.
+  // False when the inputs are refused, or the age lies more than
+  // kBeyondSigmas combined sigmas beyond the curve's oldest or youngest age
+  // (`beyond` says which); the rest is then empty.
   bool found = false;
+  std::optional<CurveEnd> beyond;
+  // The distribution runs into an end of the curve: the age lies within
+  // kBeyondSigmas combined sigmas of the end year's age, or beyond the
+  // curve's oldest (youngest) age. The curve, not the measurement, cuts the
+  // ranges there.
+  bool cut_older = false;
+  bool cut_younger = false;
   int32_t median = 0;               // first year whose cumulative share reaches 0.5
   std::vector<HpdInterval> hpd68;   // oldest first
   std::vector<HpdInterval> hpd95;   // oldest first
@@ -84,6 +99,17 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
 void HighestDensityRanges(std::span<const double> probability, int32_t first_year,
                           std::vector<double>& scratch, std::vector<HpdInterval>& hpd68,
                           std::vector<HpdInterval>& hpd95);
+
+// Why a result has no ranges, in the words every program uses: "the age
+// 60000 BP is older than IntCal20 reaches (about 50100 BP)", or why the
+// inputs were refused.
+std::string StandardRefusal(const AnnualCurve& curve, std::string_view curve_name,
+                            const StandardInputs& inputs, const StandardResult& result);
+
+// "the distribution is cut by the older end of IntCal20 (cal BP 55000)", or
+// empty when the result is not cut.
+std::string CutNote(const AnnualCurve& curve, std::string_view curve_name,
+                    const StandardResult& result);
 
 // "788BC - 464BC 93.7%, 434BC - 421BC 1.7%": each interval's years as the
 // window writes them, with its share in percent to one decimal.

@@ -21,8 +21,9 @@ struct WindowWeights {
   int32_t age;            // SampleAge
 
   double Weight(int32_t i) const {
-    const int32_t d = ages[i] - age;
-    return static_cast<uint32_t>(d + band) <= 2 * static_cast<uint32_t>(band) ? weights[d] : 0.0;
+    // In 64 bits: two 32-bit ages may lie further apart than 32 bits hold.
+    const int64_t d = int64_t{ages[i]} - age;
+    return static_cast<uint64_t>(d + band) <= 2 * static_cast<uint64_t>(band) ? weights[d] : 0.0;
   }
 };
 

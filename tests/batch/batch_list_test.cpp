@@ -39,7 +39,7 @@ struct ListRun {
 ListRun RunList(const std::string& input, BatchOptions options = {},
                 std::size_t budget = std::size_t{64} << 20) {
   ListRun run;
-  const auto method = WindowMethod(Curve().table(), budget);
+  const auto method = WindowMethod(Curve().table(), Curve().name(), budget);
   const ByteSink sink = [&run](std::string_view bytes) {
     run.output += bytes;
     return true;
@@ -156,10 +156,12 @@ TEST(RunBatchList, EachBadRowGetsItsOwnMessage) {
   EXPECT_EQ(lines[6], "A-6,2500,-5,,,,,,the error must be above -5");
   EXPECT_EQ(lines[7], "A-7,2500,10001,,,,,,errors above 10000 years are not supported");
   EXPECT_NE(lines[8].find("the age is too large for the error"), std::string::npos);
-  EXPECT_NE(lines[9].find("60000,10,,,,,,the age is older than the curve reaches"),
+  EXPECT_NE(lines[9].find(
+                "60000,10,,,,,,the age 60000 BP is older than IntCal20 reaches (about 50190 BP)"),
             std::string::npos);
-  EXPECT_NE(lines[10].find("10,10,,,,,,the age is younger than the curve reaches"),
-            std::string::npos);
+  EXPECT_NE(
+      lines[10].find("10,10,,,,,,the age 10 BP is younger than IntCal20 reaches (about 100 BP)"),
+      std::string::npos);
   EXPECT_EQ(lines[11], "A-11,2500,,,,,,,the row has no error field");
   // Quoted id with the delimiter, hexadecimal and blanks read as the window reads them.
   EXPECT_EQ(lines[12], "A;12," + SingleCalculation(2500, 50));
@@ -250,7 +252,7 @@ TEST(RunBatchList, FailedReadsAndWritesAreReported) {
   for (int jobs : {1, 2}) {
     BatchOptions options;
     options.jobs = jobs;
-    const auto method = WindowMethod(Curve().table());
+    const auto method = WindowMethod(Curve().table(), Curve().name());
     const std::string list = RandomList(20000, 3);
 
     std::size_t at = 0;

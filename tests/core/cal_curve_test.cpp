@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kal {
 namespace {
@@ -45,8 +46,10 @@ TEST(LoadCurve, RunsOnFromListToListAndExtendsTheOldYears) {
       {1950, 4379 - (1950 + 2407)},
   };
   for (const auto& c : cases) EXPECT_EQ((*curve)[c.year], c.age) << c.year;
-  // Values past 1950 are dropped.
+  // Values past 1950 are dropped; the line runs on to the table's first year.
   EXPECT_EQ(curve->LastYear(), 1950);
+  EXPECT_EQ(curve->FirstYear(), CurveTable::kOldestYear);
+  EXPECT_EQ((*curve)[-53050], 20265 + 26877);  // 867 x 31000 / 1000 = 26877
 }
 
 TEST(LoadCurve, AShortCurveHasNoValuesAfterItsEnd) {
@@ -56,7 +59,38 @@ TEST(LoadCurve, AShortCurveHasNoValuesAfterItsEnd) {
   ASSERT_TRUE(curve.ok()) << curve.error();
   EXPECT_TRUE(curve->HasValue(1944));
   EXPECT_FALSE(curve->HasValue(1945));
-  EXPECT_FALSE(curve->HasValue(-50001));
+  EXPECT_TRUE(curve->HasValue(-53050));
+  EXPECT_FALSE(curve->HasValue(-53051));
+}
+
+// A curve made from values alone covers their years and no others: nothing
+// is invented before its first value, and the window search never leaves it.
+TEST(CurveTableOf, CoversOnlyTheYearsOfItsValues) {
+  std::vector<int32_t> values;
+  for (int32_t y = -50; y <= 1950; ++y) values.push_back(1950 - y);  // cal BP 2000 .. 0
+  const auto curve = CurveTableOf(values, -50);
+  ASSERT_TRUE(curve.ok()) << curve.error();
+  EXPECT_EQ(curve->FirstYear(), -50);
+  EXPECT_FALSE(curve->HasValue(-51));
+  EXPECT_EQ(curve->MinFromOld(-49), 1999);
+  EXPECT_EQ(curve->FirstAtMost(1000000), -49);
+  EXPECT_EQ(curve->LastAtLeast(1000000), -50);  // none: the table's first year
+
+  const struct {
+    std::vector<int32_t> values;
+    int32_t first_year;
+    const char* message;
+  } refused[] = {
+      {{100, 99, 98}, 1941, "the curve does not reach the present: it ends at the year 1943"},
+      {{100, 99, 98}, 1943, "the curve covers too few years: it begins at cal BP 7"},
+      {{100, 99}, 3000, "the curve has no value between the years -53050 and 1950"},
+  };
+  for (const auto& c : refused) {
+    const auto made = CurveTableOf(c.values, c.first_year);
+    ASSERT_FALSE(made.ok()) << c.message;
+    EXPECT_EQ(made.error().rfind(c.message, 0), 0u) << made.error();
+  }
+  EXPECT_TRUE(CurveTableOf(std::vector<int32_t>{100, 99, 98}, 1942).ok());
 }
 
 TEST(LoadCurve, RefusesBadLinesAndCurvesThatStopShortOfThePresent) {
@@ -82,13 +116,14 @@ TEST(LoadCurve, RunningExtremesMatchTheAges) {
   std::vector<int32_t> values;
   for (int32_t y = -50000; y <= 1950; ++y) values.push_back(40000 - (y + 50000) / 2 + (y % 7) * 30);
   const auto curve = LoadCurveValues(values, -50000).value();
-  int32_t lowest = curve[-44999];
-  for (int32_t y = -44999; y <= 1943; y += 1) {
+  const int32_t from = curve.FirstYear() + 1;
+  int32_t lowest = curve[from];
+  for (int32_t y = from; y <= 1943; y += 1) {
     lowest = std::min(lowest, curve[y]);
     ASSERT_EQ(curve.MinFromOld(y), lowest) << y;
   }
   int32_t highest = curve[1943];
-  for (int32_t y = 1943; y >= -44999; --y) {
+  for (int32_t y = 1943; y >= from; --y) {
     highest = std::max(highest, curve[y]);
     ASSERT_EQ(curve.MaxFromYoung(y), highest) << y;
   }

@@ -45,8 +45,9 @@ TEST(Calibrate, NoWeightGivesZeroYearsAndTheFloor) {
   const CurveTable line = testing::StraightLineCurve();
   CalibrationState state = StateFor(line, 60000, 10);  // older than the line reaches
   const CalibrationResult result = Calibrate(state);
-  EXPECT_EQ(state.RangeFirst, -45000);
-  EXPECT_EQ(state.RangeLast, -44999);
+  // The search starts at the table's first year.
+  EXPECT_EQ(state.RangeFirst, CurveTable::kOldestYear);
+  EXPECT_EQ(state.RangeLast, CurveTable::kOldestYear + 1);
   EXPECT_EQ(result.sum, 1.0);
   EXPECT_EQ(result.text, "0AD - 0AD");
 }
@@ -65,14 +66,14 @@ TEST(FindRange, ACurveAgeEqualToHighOrLowCounts) {
   // A flat curve with one step: ages 3000 until -1000, then 2000.
   std::vector<int32_t> values;
   for (int32_t y = -50000; y <= 1950; ++y) values.push_back(y < -1000 ? 3000 : 2000);
-  const auto curve = LoadCurveValues(values, -50000).value();
+  const auto curve = CurveTableOf(values, -50000).value();
   CalibrationState state = StateFor(curve, 2500, 120);  // sigma 125, band 2000..3000
   FindRange(state);
-  EXPECT_EQ(state.RangeFirst, -45000);  // -44999 already has 3000 == high
+  EXPECT_EQ(state.RangeFirst, -50000);  // -49999 already has 3000 == high
   EXPECT_EQ(state.RangeLast, 1944);     // 1943 has 2000 == low
   state.SampleAge = 2501;               // high 3001, low 2001: only the old part
   FindRange(state);
-  EXPECT_EQ(state.RangeFirst, -45000);
+  EXPECT_EQ(state.RangeFirst, -50000);
   EXPECT_EQ(state.RangeLast, -1000);
 }
 
@@ -94,7 +95,9 @@ TEST(FindRange, TablesAndBisectionMatchTheScans) {
   } curves[] = {{LoadCurveValues(wiggly, -50000).value(), 1},
                 {DefaultCurve().table(), 1},
                 {testing::StraightLineCurve(), 1},
-                {LoadCurveValues(wide, -50000).value(), 400}};
+                {LoadCurveValues(wide, -50000).value(), 400},
+                {CurveTableOf(wiggly, -20000).value(), 1},
+                {ResolveCurve("intcal04", CurveUse::kWindowMethod).value().table(), 1}};
   std::uniform_int_distribution<int32_t> ages(1, 60000);
   std::uniform_int_distribution<int32_t> errors(-4, 3000);
   for (const auto& [curve, scale] : curves) {
@@ -140,31 +143,42 @@ TEST(CheckInputs, RefusesWhatCannotBeCalculated) {
   EXPECT_EQ(SigmaOf(-5), 0);
 }
 
-// A window without weight is no calendar range: the message says which side
-// of the curve the age lies on; a window with weight passes.
+// A window without weight is no calendar range: the message says which end
+// of the curve the age lies beyond and what the curve reaches there; a window
+// with weight passes.
 TEST(CheckWindowWeight, AWindowWithoutWeightIsBeyondTheCurve) {
   const LoadedCurve curve = DefaultCurve();
+  // A curve with a leap of 1000 years in its ages between two years.
+  std::vector<int32_t> leap;
+  for (int32_t y = -100; y <= 1950; ++y) leap.push_back(y < 0 ? 5000 : 1000);
+  const CurveTable leaping = CurveTableOf(leap, -100).value();
   const struct {
+    const CurveTable* table;
     int32_t age, error;
-    const char* problem;  // the message's start, or nullptr
+    const char* problem;  // the message, or nullptr
   } cases[] = {
-      {2500, 50, nullptr},
-      {60000, 10, "the age is older than the curve reaches"},
-      {10, 10, "the age is younger than the curve reaches"},
-      {45000, 1000, nullptr},
+      {&curve.table(), 2500, 50, nullptr},
+      {&curve.table(), 60000, 10,
+       "the age 60000 BP is older than IntCal20 reaches (about 50190 BP)"},
+      {&curve.table(), 10, 10, "the age 10 BP is younger than IntCal20 reaches (about 100 BP)"},
+      {&curve.table(), 45000, 1000, nullptr},
+      {&curve.table(), 50100, 10, nullptr},
+      {&leaping, 3000, 10,
+       "the age 3000 BP falls in a gap of IntCal20: no calendar year's curve age lies within 4 x "
+       "(error + 5) years of it"},
   };
   for (const auto& c : cases) {
     const auto sigma = CheckedSigma(c.age, c.error);
     ASSERT_TRUE(sigma.ok()) << sigma.error();
-    CalibrationState state = CalibrationStateFor(curve.table(), c.age, *sigma);
+    CalibrationState state = CalibrationStateFor(*c.table, c.age, *sigma);
     const CalibrationResult result = Calibrate(state);
-    const auto weight = CheckWindowWeight(curve.table(), {state.RangeFirst, state.RangeLast},
-                                          result, c.age, *sigma);
+    const auto weight = CheckWindowWeight(
+        *c.table, curve.name(), {state.RangeFirst, state.RangeLast}, result, c.age, *sigma);
     if (c.problem == nullptr) {
       EXPECT_TRUE(weight.ok()) << c.age << ": " << weight.error();
     } else {
       ASSERT_FALSE(weight.ok()) << c.age;
-      EXPECT_EQ(weight.error().rfind(c.problem, 0), 0u) << weight.error();
+      EXPECT_EQ(weight.error(), c.problem);
     }
   }
   EXPECT_EQ(CheckedSigma(2500, std::numeric_limits<int32_t>::max()).error(),
@@ -178,12 +192,20 @@ TEST(Calibrate, ExtremeInputsStayInsideTheTables) {
   const struct {
     int32_t age, sigma;
   } cases[] = {{max - 4 * kMaxSigma, kMaxSigma}, {1, kMaxSigma}, {1, 1}, {max - 4, 1}, {45000, 1}};
-  for (const auto& c : cases) {
-    CalibrationState state = CalibrationStateFor(curve.table(), c.age, c.sigma);
-    ASSERT_TRUE(CheckInputs(c.age, c.sigma).ok());
-    const CalibrationResult result = Calibrate(state);
-    EXPECT_GE(state.RangeLast, state.RangeFirst + 1);
-    EXPECT_FALSE(result.text.empty());
+  // Curve ages far below any sample age: their differences leave 32 bits.
+  std::vector<int32_t> low(2000, -1'000'000'000);
+  low.back() = std::numeric_limits<int32_t>::min();
+  const CurveTable far = CurveTableOf(low, -49).value();
+  for (const CurveTable* table : {&curve.table(), &far}) {
+    for (const auto& c : cases) {
+      CalibrationState state = CalibrationStateFor(*table, c.age, c.sigma);
+      ASSERT_TRUE(CheckInputs(c.age, c.sigma).ok());
+      const CalibrationResult result = Calibrate(state);
+      EXPECT_GE(state.RangeLast, state.RangeFirst + 1);
+      EXPECT_FALSE(result.text.empty());
+      CalibrationState reference = CalibrationStateFor(*table, c.age, c.sigma);
+      EXPECT_EQ(CalibrateReference(reference).text, result.text);
+    }
   }
 }
 
@@ -233,6 +255,7 @@ TEST(Calibrate, MatchesTheExtendedPrecisionReferenceToTheLastBit) {
   std::uniform_int_distribution<int32_t> ages(1, 50000);
   std::uniform_int_distribution<int32_t> errors(-4, 2000);
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
+    if (embedded.kind == CurveKind::kPostBomb) continue;  // none for the window's method
     const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
     for (int i = 0; i < 800; ++i) {
       CalibrationState fast = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));
@@ -260,6 +283,7 @@ TEST(CalibrateWith, EqualsCalibrate) {
   std::uniform_int_distribution<int32_t> ages(1, 50000);
   std::uniform_int_distribution<int32_t> errors(-4, 2000);
   for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
+    if (embedded.kind == CurveKind::kPostBomb) continue;  // none for the window's method
     const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
     for (int i = 0; i < 500; ++i) {
       CalibrationState state = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));

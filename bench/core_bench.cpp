@@ -3,6 +3,8 @@
 // the embedded curve, and the window's running sums alone (items are years).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "core/calibration.h"
 #include "core/window_sums.h"
 #include "data/curves.h"
@@ -39,11 +41,38 @@ BENCHMARK(BM_CalculationScan)->Apply(Inputs);
 void BM_LoadEmbeddedCurve(benchmark::State& bench) {
   for (auto _ : bench) {
     kal::LoadedCurve curve = kal::DefaultCurve();
-    benchmark::DoNotOptimize(curve);
+    // The address only: GCC may copy a whole object kept "in a register".
+    benchmark::DoNotOptimize(&curve.table());
   }
-  bench.SetLabel("IntCal20, 51951 lines");
+  bench.SetLabel("IntCal20, 55001 lines");
 }
 BENCHMARK(BM_LoadEmbeddedCurve)->Unit(benchmark::kMicrosecond);
+
+// Every embedded curve by name, for each method it serves: the older curves
+// and the post-bomb zones come as "age,sigma" lists only (goal: under 5 ms).
+void BM_LoadCurveByName(benchmark::State& bench) {
+  const std::string name =
+      bench.range(0) < 0
+          ? "intcal20+bomb-nh1"
+          : std::string(kal::EmbeddedCurves()[static_cast<size_t>(bench.range(0))].key);
+  const auto use =
+      bench.range(1) == 0 ? kal::CurveUse::kWindowMethod : kal::CurveUse::kStandardMethod;
+  for (auto _ : bench) {
+    auto curve = kal::ResolveCurve(name, use);
+    benchmark::DoNotOptimize(curve.ok());
+  }
+  bench.SetLabel(name + (bench.range(1) == 0 ? ", window" : ", standard"));
+}
+void AllCurves(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"curve", "standard"});
+  for (size_t i = 0; i < kal::EmbeddedCurves().size(); ++i) {
+    const bool post_bomb = kal::EmbeddedCurves()[i].kind == kal::CurveKind::kPostBomb;
+    if (!post_bomb) b->Args({static_cast<int64_t>(i), 0});
+    b->Args({static_cast<int64_t>(i), 1});
+  }
+  b->Args({-1, 1});  // a joined curve
+}
+BENCHMARK(BM_LoadCurveByName)->Apply(AllCurves)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <iostream>
-#include <sstream>
+#include <optional>
 
 #include "batch/row_writer.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/calibration.h"
+#include "core/curve_file.h"
+#include "core/mixed_curve.h"
 #include "core/numbers.h"
 #include "core/standard_calibration.h"
 #include "data/curves.h"
@@ -15,6 +17,7 @@ namespace kal::cli {
 const std::string_view kCalibrateUsage =
     "kalibracja-cli calibrate AGE ERROR [--method spec|standard] [--curve CURVE] [--json]\n"
     "                         [--delta-r R --delta-r-error E]\n"
+    "                         [--marine-fraction P --marine-fraction-error E]\n"
     "  Calibrates one radiocarbon age (years BP) with its one-sigma error. AGE and ERROR\n"
     "  are read as the window reads its boxes: a decimal integer with optional sign,\n"
     "  leading blanks skipped.\n"
@@ -28,6 +31,14 @@ const std::string_view kCalibrateUsage =
     "                     standard method: a reservoir offset (meant for marine20); the\n"
     "                     age calibrated is AGE - R with error sqrt(ERROR^2 + E^2); R may\n"
     "                     be negative\n"
+    "  --marine-fraction P, --marine-fraction-error E\n"
+    "                     standard method: a sample with a share P (0..1, error E) of\n"
+    "                     marine carbon; the curve is the atmospheric one mixed with the\n"
+    "                     marine curve of its generation (Marine20 for the 2020 curves),\n"
+    "                     and --delta-r then shifts that marine curve\n"
+    "  An age beyond what the curve reaches is said on standard error, exit status 1;\n"
+    "  with --json the object is printed with an error_message. A standard result\n"
+    "  whose distribution runs into an end of the curve carries a note.\n"
     "  --json             print one JSON object; spec: the keys age, error, sigma,\n"
     "                     range_first, range_last, centre_year, sum, lower, upper and\n"
     "                     text; standard: age, error, curve, median and hpd68 and hpd95,\n"
@@ -36,14 +47,49 @@ const std::string_view kCalibrateUsage =
 
 namespace {
 
+// Prints "kalibracja-cli: MESSAGE" on stderr and returns kExitFailed: the
+// calculation ran, and its result is no calendar range.
+int Failed(std::string_view message) {
+  std::cerr << "kalibracja-cli: " << message << "\n";
+  return kExitFailed;
+}
+
+// The marine mix of --marine-fraction P --marine-fraction-error E with the
+// reservoir offset; nullopt without --marine-fraction.
+Result<std::optional<MarineMix>> ReadMarineMix(const Arguments& args,
+                                               const ReservoirOffset& offset) {
+  const auto fraction = args.Value("--marine-fraction");
+  const auto error = args.Value("--marine-fraction-error");
+  if (!fraction) {
+    if (error) return Error{"--marine-fraction-error goes with --marine-fraction"};
+    return std::optional<MarineMix>();
+  }
+  const auto p = ParseScaledDecimal(*fraction);
+  const auto e = ParseScaledDecimal(error.value_or("0"));
+  if (!p)
+    return Error{"--marine-fraction takes a decimal number from 0 to 1, not \"" + *fraction + "\""};
+  if (!e) return Error{"--marine-fraction-error takes a decimal number, not \"" + *error + "\""};
+  MarineMix mix;
+  mix.fraction = static_cast<double>(*p) / kCurveScale;
+  mix.fraction_error = static_cast<double>(*e) / kCurveScale;
+  mix.delta_r = offset.delta_r;
+  mix.delta_r_error = offset.delta_r_error;
+  if (auto checked = CheckMarineMix(mix); !checked) return Error{checked.error()};
+  return std::optional<MarineMix>(mix);
+}
+
 int RunWindowMethod(const Arguments& args, const Inputs& inputs) {
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
   if (!curve) return UsageError(curve.error());
 
   CalibrationState state = CalibrationStateFor(curve->table(), inputs.age, inputs.sigma);
   const CalibrationResult result = Calibrate(state);
+  const auto beyond =
+      CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast}, result,
+                        inputs.age, inputs.sigma);
 
   if (!args.Flag("--json")) {
+    if (!beyond) return Failed(beyond.error());
     std::cout << result.text << "\n";
     return kExitOk;
   }
@@ -54,8 +100,10 @@ int RunWindowMethod(const Arguments& args, const Inputs& inputs) {
             << ",\"range_last\":" << state.RangeLast
             << ",\"centre_year\":" << CentreYear(state.RangeFirst, state.RangeLast)
             << ",\"sum\":" << sum << ",\"lower\":" << result.lower << ",\"upper\":" << result.upper
-            << ",\"text\":" << batch::JsonString(result.text) << "}\n";
-  return kExitOk;
+            << ",\"text\":" << batch::JsonString(result.text);
+  if (!beyond) std::cout << ",\"error_message\":" << batch::JsonString(beyond.error());
+  std::cout << "}\n";
+  return beyond ? kExitOk : Failed(beyond.error());
 }
 
 std::string Percent(double share) {
@@ -93,39 +141,54 @@ int RunStandardMethod(const Arguments& args, const Inputs& inputs) {
   if (!offset) return UsageError(offset.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kStandardMethod);
   if (!curve) return UsageError(curve.error());
+  // With a marine fraction the reservoir offset belongs to the marine curve
+  // mixed in, not to the measurement.
+  const auto mix = ReadMarineMix(args, *offset);
+  if (!mix) return UsageError(mix.error());
+  if (*mix) {
+    auto mixed = MixMarine(*curve, **mix);
+    if (!mixed) return UsageError(mixed.error());
+    curve = std::move(mixed);
+  }
 
   const StandardInputs corrected =
-      ReservoirCorrected(inputs.age, inputs.error, offset->delta_r, offset->delta_r_error);
+      *mix ? StandardInputs{static_cast<double>(inputs.age), static_cast<double>(inputs.error)}
+           : ReservoirCorrected(inputs.age, inputs.error, offset->delta_r, offset->delta_r_error);
   StandardResult result;
   CalibrateStandard(curve->annual(), corrected, result);
-  if (!result.found) {
-    std::ostringstream why;
-    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name()
-        << ": no calendar year of the curve comes near it";
-    return UsageError(why.str());
-  }
+  const std::string refusal =
+      result.found ? "" : StandardRefusal(curve->annual(), curve->name(), corrected, result);
+  const std::string note = CutNote(curve->annual(), curve->name(), result);
 
   if (args.Flag("--json")) {
     std::cout << "{\"age\":" << inputs.age << ",\"error\":" << inputs.error
               << ",\"curve\":" << batch::JsonString(curve->name())
               << ",\"median\":" << result.median << ",\"hpd68\":" << JsonIntervals(result.hpd68)
-              << ",\"hpd95\":" << JsonIntervals(result.hpd95) << "}\n";
-    return kExitOk;
+              << ",\"hpd95\":" << JsonIntervals(result.hpd95);
+    if (!note.empty()) std::cout << ",\"note\":" << batch::JsonString(note);
+    if (!result.found) std::cout << ",\"error_message\":" << batch::JsonString(refusal);
+    std::cout << "}\n";
+    return result.found ? kExitOk : Failed(refusal);
   }
+  if (!result.found) return Failed(refusal);
   std::cout << curve->name() << ", " << inputs.age << " ± " << inputs.error << " BP";
-  if (offset->given) {
+  if (offset->given && !*mix) {
     std::cout << ", ΔR " << offset->delta_r << " ± " << offset->delta_r_error;
   }
   std::cout << "\nmedian  " << YearText(result.median) << "\n";
   PrintIntervals(std::cout, "68.3%", result.hpd68);
   PrintIntervals(std::cout, "95.4%", result.hpd95);
+  if (!note.empty()) std::cout << "note: " << note << "\n";
   return kExitOk;
 }
 
 }  // namespace
 
 int RunCalibrate(const std::vector<std::string>& raw) {
-  const Arguments args(raw, {"--curve", "--method", "--delta-r", "--delta-r-error"}, {"--json"});
+  const Arguments args(raw,
+                       {"--curve", "--method", "--delta-r", "--delta-r-error", "--marine-fraction",
+                        "--marine-fraction-error"},
+                       {"--json"});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() != 2) return UsageError("calibrate needs AGE and ERROR");
   const std::string method = args.Value("--method").value_or("spec");
@@ -134,6 +197,10 @@ int RunCalibrate(const std::vector<std::string>& raw) {
   }
   if (method == "spec" && (args.Value("--delta-r") || args.Value("--delta-r-error"))) {
     return UsageError("--delta-r and --delta-r-error belong to the standard method");
+  }
+  if (method == "spec" &&
+      (args.Value("--marine-fraction") || args.Value("--marine-fraction-error"))) {
+    return UsageError("--marine-fraction belongs to the standard method");
   }
   const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
   if (!inputs) return UsageError(inputs.error());

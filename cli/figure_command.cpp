@@ -1,7 +1,6 @@
 #include <QString>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
@@ -93,10 +92,9 @@ int RunFigure(const std::vector<std::string>& raw) {
   StandardResult result;
   CalibrateStandard(curve->annual(), corrected, result);
   if (!result.found) {
-    std::ostringstream why;
-    why << "the age " << corrected.age << " lies beyond the reach of " << curve->name()
-        << ": no calendar year of the curve comes near it";
-    return UsageError(why.str());
+    std::cerr << "kalibracja-cli: "
+              << StandardRefusal(curve->annual(), curve->name(), corrected, result) << "\n";
+    return kExitFailed;
   }
 
   const HeadlessGui gui;

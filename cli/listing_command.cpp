@@ -20,7 +20,9 @@ const std::string_view kListingUsage =
     "  --rsi NAME     also write the file \"Data NAME.rsi\" in the current directory:\n"
     "                 little-endian 32-bit floats, the first and the last year, then one\n"
     "                 value per year. An existing file is replaced only when the new one\n"
-    "                 is complete; a failure leaves it as it was and exits with 1.\n";
+    "                 is complete; a failure leaves it as it was and exits with 1.\n"
+    "  An age beyond what the curve reaches is said on standard error, exit status 1,\n"
+    "  and nothing is listed or written.\n";
 
 namespace {
 
@@ -58,7 +60,15 @@ int RunListing(const std::vector<std::string>& raw) {
   if (!curve) return UsageError(curve.error());
 
   CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
-  Calibrate(state);
+  const CalibrationResult result = Calibrate(state);
+  // A window without weight has no distribution to list: nothing is written.
+  if (auto beyond =
+          CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast},
+                            result, inputs->age, inputs->sigma);
+      !beyond) {
+    std::cerr << "kalibracja-cli: " << beyond.error() << "\n";
+    return kExitFailed;
+  }
 
   ListingOutput output(args.Value("--rsi").value_or(""));
   if (const auto failure = ExportDistribution(state, output, SystemExportFiles())) {

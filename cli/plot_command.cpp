@@ -24,7 +24,9 @@ const std::string_view kPlotUsage =
     "  --png FILE     the picture to write, a name ending in .png; an existing file is\n"
     "                 replaced only by a complete new one; exit status 1 when it cannot\n"
     "                 be written\n"
-    "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n";
+    "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
+    "  An age beyond what the curve reaches is said on standard error, exit status 1;\n"
+    "  the picture is written all the same.\n";
 
 int RunPlot(const std::vector<std::string>& raw) {
   const Arguments args(raw, {"--curve", "--png"}, {});
@@ -45,7 +47,12 @@ int RunPlot(const std::vector<std::string>& raw) {
 
   CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
   DistributionPictures pictures;
-  Calibrate(state, &pictures);
+  const CalibrationResult result = Calibrate(state, &pictures);
+  // The picture is the window's, drawn all the same; the status says that
+  // it shows no range.
+  const auto beyond =
+      CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast}, result,
+                        inputs->age, inputs->sigma);
 
   const QImage picture = ShownTogether(pictures.Plot(), pictures.Ruler());
   QByteArray bytes;
@@ -58,6 +65,10 @@ int RunPlot(const std::vector<std::string>& raw) {
   if (const auto failed = WriteFigureFile(*png, bytes)) {
     std::cerr << "kalibracja-cli: cannot write the picture to " << *png << ": " << failed->message
               << "\n";
+    return kExitFailed;
+  }
+  if (!beyond) {
+    std::cerr << "kalibracja-cli: " << beyond.error() << "\n";
     return kExitFailed;
   }
   return kExitOk;

@@ -40,11 +40,11 @@ Result<AnnualCurve> AnnualCurveFromValues(int32_t first_year, std::vector<double
                  " to " + std::to_string(AnnualCurve::kYoungestYear)};
   }
   for (size_t i = 0; i < n; ++i) {
-    const std::string year = std::to_string(first_year + static_cast<int64_t>(i));
+    const auto year = [&] { return std::to_string(first_year + static_cast<int64_t>(i)); };
     if (!std::isfinite(ages[i]) || !std::isfinite(sigmas[i])) {
-      return Error{"the age or sigma of year " + year + " is not a finite number"};
+      return Error{"the age or sigma of year " + year() + " is not a finite number"};
     }
-    if (sigmas[i] < 0) return Error{"the sigma of year " + year + " is negative"};
+    if (sigmas[i] < 0) return Error{"the sigma of year " + year() + " is negative"};
   }
   AnnualCurve curve;
   curve.first_year_ = first_year;
@@ -96,9 +96,42 @@ Result<AnnualCurve> AnnualCurveFromNodes(const std::vector<CurveNode>& nodes) {
       AnnualScaledValues(nodes, AnnualCurve::kOldestYear, AnnualCurve::kYoungestYear));
 }
 
+namespace {
+
+// A plain decimal of the lists, "-12.5" or "2512.35" (a sign only where
+// `signed_ok`, at most nine whole digits and six decimals), scaled by
+// kCurveScale, read from `p` up to `end`; nullptr when the text is not one.
+const char* ReadListDecimal(const char* p, const char* end, bool signed_ok, int64_t* scaled) {
+  const bool negative = signed_ok && p < end && *p == '-';
+  if (negative) ++p;
+  int64_t whole = 0;
+  const char* digits = p;
+  while (p < end && static_cast<unsigned char>(*p - '0') <= 9 && p - digits < 9) {
+    whole = whole * 10 + (*p++ - '0');
+  }
+  if (p == digits) return nullptr;
+  int64_t fraction = 0;
+  int64_t unit = kCurveScale;
+  if (p < end && *p == '.') {
+    ++p;
+    const char* first = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') <= 9 && p - first < 6) {
+      fraction = fraction * 10 + (*p++ - '0');
+      unit /= 10;
+    }
+    if (p == first) return nullptr;
+  }
+  *scaled = (whole * kCurveScale + fraction * unit) * (negative ? -1 : 1);
+  return p;
+}
+
+}  // namespace
+
 Result<AnnualCurve> LoadAnnualCurve(std::string_view list, int32_t first_year) {
-  AnnualScaledList scaled;
-  scaled.start_year = first_year;
+  const auto lines = static_cast<size_t>(std::count(list.begin(), list.end(), '\n')) + 1;
+  std::vector<double> ages, sigmas;
+  ages.reserve(lines);
+  sigmas.reserve(lines);
   size_t line_number = 0;
   size_t pos = 0;
   while (pos < list.size()) {
@@ -108,20 +141,42 @@ Result<AnnualCurve> LoadAnnualCurve(std::string_view list, int32_t first_year) {
     pos = end + 1;
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const size_t comma = line.find(',');
-    const auto age =
-        comma == std::string_view::npos ? std::nullopt : ParseScaledDecimal(line.substr(0, comma));
-    const auto sigma =
-        comma == std::string_view::npos ? std::nullopt : ParseScaledDecimal(line.substr(comma + 1));
-    // The decimal reader takes a leading "+"; the lists never write one.
-    if (!age || !sigma || line.find('+') != std::string_view::npos) {
-      return Error{"line " + std::to_string(line_number) + ": expected \"age,sigma\", found \"" +
-                   std::string(line.substr(0, 40)) + "\""};
+    // The lists' own lines are read in one pass: a curve has some 55,000 of
+    // them. Anything else goes through the general reader, which says why
+    // it is refused.
+    int64_t age = 0, sigma = 0;
+    const char* const stop = line.data() + line.size();
+    const char* p = ReadListDecimal(line.data(), stop, true, &age);
+    p = p != nullptr && p < stop && *p == ',' ? ReadListDecimal(p + 1, stop, false, &sigma)
+                                              : nullptr;
+    if (p != stop) {
+      const size_t comma = line.find(',');
+      const auto slow_age = comma == std::string_view::npos
+                                ? std::nullopt
+                                : ParseScaledDecimal(line.substr(0, comma));
+      const auto slow_sigma = comma == std::string_view::npos
+                                  ? std::nullopt
+                                  : ParseScaledDecimal(line.substr(comma + 1));
+      // The decimal reader takes a leading "+"; the lists never write one.
+      if (!slow_age || !slow_sigma || line.find('+') != std::string_view::npos) {
+        return Error{"line " + std::to_string(line_number) + ": expected \"age,sigma\", found \"" +
+                     std::string(line.substr(0, 40)) + "\""};
+      }
+      age = *slow_age;
+      sigma = *slow_sigma;
     }
-    scaled.ages.push_back(*age);
-    scaled.sigmas.push_back(*sigma);
+    if (sigma < 0) {
+      return Error{"the sigma of year " +
+                   std::to_string(int64_t{first_year} + static_cast<int64_t>(ages.size())) +
+                   " is negative"};
+    }
+    // Millionths of a year convert exactly enough: the division is correctly
+    // rounded, so the same scaled value always gives the same double, as in
+    // AnnualCurveFromScaled.
+    ages.push_back(static_cast<double>(age) / kCurveScale);
+    sigmas.push_back(static_cast<double>(sigma) / kCurveScale);
   }
-  return AnnualCurveFromScaled(scaled);
+  return AnnualCurveFromValues(first_year, std::move(ages), std::move(sigmas));
 }
 
 std::string AnnualCurveLine(int64_t age_scaled, int64_t sigma_scaled) {

@@ -62,7 +62,7 @@ bool IsWhole(std::string_view s) {
 // million separators costs no more memory than its text.
 struct DataFields {
   std::string_view first[3];
-  size_t count = 0;
+  size_t count = 0;           // fields looked at: all of them, until Settled
   bool all_whole = true;      // every field is digits with an optional sign
   bool blank_inside = false;  // one of the first three has a blank between its characters
   bool comma_inside = false;  // one of the first three holds a comma
@@ -79,10 +79,14 @@ void AddField(DataFields& fields, std::string_view field) {
   ++fields.count;
 }
 
+// Once a line has a fourth field and one that is not whole, its further
+// fields change nothing that is asked of it.
+bool Settled(const DataFields& fields) { return fields.count > 3 && !fields.all_whole; }
+
 DataFields SplitOn(std::string_view line, char separator) {
   DataFields fields;
   size_t start = 0;
-  for (;;) {
+  while (!Settled(fields)) {
     const size_t end = line.find(separator, start);
     AddField(fields, line.substr(start, end - start));
     if (end == std::string_view::npos) break;
@@ -94,7 +98,7 @@ DataFields SplitOn(std::string_view line, char separator) {
 DataFields SplitOnBlanks(std::string_view line) {
   DataFields fields;
   size_t i = 0;
-  while (i < line.size()) {
+  while (i < line.size() && !Settled(fields)) {
     while (i < line.size() && IsBlank(line[i])) ++i;
     const size_t start = i;
     while (i < line.size() && !IsBlank(line[i])) ++i;

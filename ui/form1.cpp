@@ -182,7 +182,12 @@ void TForm1::FormCreate(QObject*) {
 
 void TForm1::Button1Click(QObject*) {
   const CalibrationResult result = Calibrate(state_, drawing_);
-  Label3->SetCaption(QString::fromStdString(result.text));
+  // A window without weight is no range: the age lies beyond the curve.
+  const bool beyond =
+      !CheckWindowWeight(curve_.table(), curve_.name(), {state_.RangeFirst, state_.RangeLast},
+                         result, state_.SampleAge, state_.Sigma);
+  Label3->SetCaption(beyond ? QStringLiteral("poza zakresem krzywej")
+                            : QString::fromStdString(result.text));
   // The bitmaps exist from the first drawing on; each control repaints only
   // what the calculation changed, after the handler returns.
   if (pictures_.HasPlot()) {

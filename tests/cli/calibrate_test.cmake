@@ -49,6 +49,6 @@ expect_run(0 "{\"age\":2500,\"error\":40,\"curve\":\"${WORK_DIR}/line.14c\",\"me
 expect_run(2 "" calibrate 2500 50 --method foo)
 expect_run(2 "" calibrate 2500 50 --delta-r 100)
 expect_run(2 "" calibrate 2500 0 --method standard)
-expect_run(2 "" calibrate 60000 50 --method standard)
+expect_run(1 "" calibrate 60000 50 --method standard)
 expect_run(2 "" calibrate 2500 50 --method standard --delta-r abc)
 expect_run(2 "" calibrate 2500 50 --method standard --delta-r-error -5)

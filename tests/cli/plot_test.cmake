@@ -36,7 +36,8 @@ endfunction()
 
 expect_status(0 plot 2501 50 --png ${WORK_DIR}/first.png)
 expect_png(${WORK_DIR}/first.png)
-expect_status(0 plot 10 10 --curve=shcal20 --png=${WORK_DIR}/young.png)
+# Beyond the curve: said, status 1, and the picture written all the same.
+expect_status(1 plot 10 10 --curve=shcal20 --png=${WORK_DIR}/young.png)
 expect_png(${WORK_DIR}/young.png)
 
 expect_status(1 plot 2501 50 --png ${WORK_DIR}/no-such-folder/plot.png)

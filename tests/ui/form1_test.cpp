@@ -201,6 +201,22 @@ TEST_F(WindowTest, TypingOverTheSelectedAgeCalculatesEveryKeystroke) {
   EXPECT_EQ(form->Label3->size(), QSize(metrics.horizontalAdvance(Label3()), 27));
 }
 
+// An age the curve does not reach is said, not shown as "0AD - 0AD"; the
+// plot and the ruler are drawn all the same.
+TEST_F(WindowTest, AnAgeBeyondTheCurveIsSaid) {
+  ShowStopped();
+  form->SpinEditBlad->SetText("10");
+  drawing.calculations.clear();
+  form->SpinEditData->SetText("10");
+  EXPECT_EQ(drawing.calculations.size(), 1u);
+  EXPECT_EQ(Label3(), "poza zakresem krzywej");
+  EXPECT_EQ(form->State().RangeFirst, 1943);
+  const QFontMetrics metrics(form->Label3->font());
+  EXPECT_EQ(form->Label3->size(), QSize(metrics.horizontalAdvance(Label3()), 27));
+  form->SpinEditData->SetText("600");
+  EXPECT_EQ(Label3().toStdString(), ResultFor(IntCal20(), 600, 10));
+}
+
 TEST_F(WindowTest, UnusableInputsRunNoCalculation) {
   ShowStopped();
   const struct {

@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -91,5 +92,71 @@ std::optional<int32_t> StrictDecimal(std::string_view text) {
 }
 
 std::string IntToText(int64_t value) { return std::to_string(value); }
+
+namespace {
+
+enum class DecimalForm { kNumber, kDecimalComma, kOther };
+
+// The grammar of ReadDecimal, on a text without blanks around it. Checked
+// here because from_chars alone would take "inf", "nan" and hexadecimal
+// floats, and refuse a leading "+".
+DecimalForm FormOf(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  size_t mantissa = digits();
+  if (mantissa > 0 && i + 1 < text.size() && text[i] == ',' && text[i + 1] >= '0' &&
+      text[i + 1] <= '9') {
+    return DecimalForm::kDecimalComma;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return DecimalForm::kOther;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return DecimalForm::kOther;
+  }
+  return i == text.size() ? DecimalForm::kNumber : DecimalForm::kOther;
+}
+
+}  // namespace
+
+bool IsDecimalNumber(std::string_view text) { return FormOf(text) == DecimalForm::kNumber; }
+
+Result<double> ReadDecimal(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  auto quoted = [&] { return "\"" + std::string(text) + "\""; };
+  switch (FormOf(text)) {
+    case DecimalForm::kDecimalComma:
+      return Error{quoted() + " has a decimal comma: write the decimal point as \".\""};
+    case DecimalForm::kOther:
+      return Error{quoted() + " is not a number"};
+    case DecimalForm::kNumber:
+      break;
+  }
+  std::string_view number = text;
+  if (number.front() == '+') number.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+    return Error{quoted() + " is out of range"};
+  }
+  return value;
+}
+
+std::string DecimalText(double value) {
+  char text[400];  // the longest fixed form of a double, with sign and point
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+  return std::string(text, end);
+}
 
 }  // namespace kal

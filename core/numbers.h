@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace kal {
 
 // Extended precision: the 64-bit significand of x86's long double. All
@@ -51,6 +53,21 @@ std::optional<int32_t> StrictDecimal(std::string_view text);
 
 // Plain decimal, with "-" for negatives, no grouping.
 std::string IntToText(int64_t value);
+
+// A decimal number as people write measured values: blanks around it
+// skipped, an optional sign, digits with an optional decimal point and an
+// optional exponent ("1.2", "-150", ".5", "1e-3"). A decimal comma is refused
+// with a message that says so ("0,85" would otherwise read as 0 or as two
+// fields); so is anything else, and a value beyond the double range.
+Result<double> ReadDecimal(std::string_view text);
+
+// Whether `text` as it stands, without blanks around it, is a number as
+// ReadDecimal reads one ("-150", "1.5e3"; not "-", "=1+1" or "1,5").
+bool IsDecimalNumber(std::string_view text);
+
+// The shortest plain decimal that reads back as the same double, never in
+// exponent form: "1.2", "-1464.6", "1000000".
+std::string DecimalText(double value);
 
 }  // namespace kal
 

@@ -94,5 +94,53 @@ TEST(IntToText, PlainDecimal) {
   EXPECT_EQ(IntToText(45000), "45000");
 }
 
+// Measured values as people write them; a decimal comma is refused by name,
+// not read as something else.
+TEST(ReadDecimal, NumbersAsPeopleWriteThem) {
+  const struct {
+    const char* text;
+    std::optional<double> value;  // nullopt: refused
+    const char* problem;
+  } cases[] = {
+      {"1.2", 1.2, nullptr},
+      {" -150 ", -150, nullptr},
+      {"+0.5", 0.5, nullptr},
+      {".5", 0.5, nullptr},
+      {"5.", 5, nullptr},
+      {"1e-3", 0.001, nullptr},
+      {"73.25E1", 732.5, nullptr},
+      {"0,85", std::nullopt, "\"0,85\" has a decimal comma"},
+      {"", std::nullopt, "\"\" is not a number"},
+      {"-", std::nullopt, "is not a number"},
+      {"1.2.3", std::nullopt, "is not a number"},
+      {"inf", std::nullopt, "is not a number"},
+      {"nan", std::nullopt, "is not a number"},
+      {"0x1p3", std::nullopt, "is not a number"},
+      {"1e", std::nullopt, "is not a number"},
+      {"1 2", std::nullopt, "is not a number"},
+      {"1e999", std::nullopt, "\"1e999\" is out of range"},
+  };
+  for (const auto& c : cases) {
+    const auto read = ReadDecimal(c.text);
+    ASSERT_EQ(read.ok(), c.value.has_value()) << c.text;
+    if (c.value) {
+      EXPECT_EQ(*read, *c.value) << c.text;
+    } else {
+      EXPECT_NE(read.error().find(c.problem), std::string::npos) << read.error();
+    }
+  }
+  EXPECT_TRUE(IsDecimalNumber("-150"));
+  EXPECT_FALSE(IsDecimalNumber(" -150"));
+  EXPECT_FALSE(IsDecimalNumber("=1+1"));
+}
+
+TEST(DecimalText, ShortestPlainDecimal) {
+  EXPECT_EQ(DecimalText(1.2), "1.2");
+  EXPECT_EQ(DecimalText(-150), "-150");
+  EXPECT_EQ(DecimalText(1000000), "1000000");
+  EXPECT_EQ(DecimalText(0.0045), "0.0045");
+  EXPECT_EQ(ReadDecimal(DecimalText(-1464.5873302719)).value(), -1464.5873302719);
+}
+
 }  // namespace
 }  // namespace kal

@@ -8,16 +8,12 @@
 namespace kal::batch {
 namespace {
 
-// The age or error as the output shows it: the number read, or the text.
-BatchValue ReadField(std::string_view text, std::optional<int32_t> number) {
-  return number ? BatchValue{false, *number, {}} : BatchValue{true, 0, text};
-}
-
 // Calibrates every row of a block and writes its output lines.
 class BlockCalibrator final : public BlockWorker<std::string> {
  public:
-  BlockCalibrator(const BatchMethod& method, const RowWriter& writer)
+  BlockCalibrator(const BatchMethod& method, const ListColumns& columns, const RowWriter& writer)
       : calculator_(method.NewCalculator()),
+        columns_(columns),
         writer_(writer),
         values_(method.ResultColumns().size()) {}
 
@@ -26,25 +22,25 @@ class BlockCalibrator final : public BlockWorker<std::string> {
     uint64_t failed = 0;
     for (std::size_t i = 0; i < block.size(); ++i) {
       const DateRow row = block[i];
-      RowDate date = ReadDate(row);
+      RowDate date = ReadDate(row, columns_);
       if (date.problem.empty()) {
-        if (auto calculated = calculator_->Calculate(*date.age, *date.error, values_);
-            !calculated) {
+        if (auto calculated = calculator_->Calculate(date, values_); !calculated) {
           date.problem =
               calculated.error().empty() ? "the row could not be calibrated" : calculated.error();
         }
       }
       const bool ok = date.problem.empty();
       failed += !ok;
-      writer_.Row(
-          output, row.id, ReadField(row.age_text, date.age), ReadField(row.error_text, date.error),
-          ok ? std::span<const BatchValue>(values_) : std::span<const BatchValue>(), date.problem);
+      writer_.Row(output, row, date,
+                  ok ? std::span<const BatchValue>(values_) : std::span<const BatchValue>(),
+                  date.problem);
     }
     return failed;
   }
 
  private:
   std::unique_ptr<BatchCalculator> calculator_;
+  const ListColumns& columns_;
   const RowWriter& writer_;
   std::vector<BatchValue> values_;
 };
@@ -56,14 +52,15 @@ class BatchConsumer final : public ListConsumer<std::string> {
       : sink_(sink), method_(method), format_(format) {}
 
   bool Start(const ListColumns& columns) override {
-    writer_.emplace(format_, columns.id.has_value(), method_.ResultColumns());
+    columns_ = columns;
+    writer_.emplace(format_, columns_, method_.ResultColumns());
     std::string head;
     writer_->Header(head);
     return head.empty() || sink_(head);
   }
 
   std::unique_ptr<BlockWorker<std::string>> NewWorker() override {
-    return std::make_unique<BlockCalibrator>(method_, *writer_);
+    return std::make_unique<BlockCalibrator>(method_, columns_, *writer_);
   }
 
   bool Deliver(std::string& output) override { return sink_(output); }
@@ -72,6 +69,7 @@ class BatchConsumer final : public ListConsumer<std::string> {
   const ByteSink& sink_;
   const BatchMethod& method_;
   const BatchFormat format_;
+  ListColumns columns_;
   std::optional<RowWriter> writer_;
 };
 

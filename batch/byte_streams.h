@@ -11,8 +11,12 @@
 namespace kal::batch {
 
 // Fills `buffer` with up to `capacity` bytes: the count read, 0 at the end of
-// the input, or -1 when reading failed (the source keeps its own message).
+// the input, kSourceFailed when reading failed (the source keeps its own
+// message) or kSourceStopped when the reading was asked to stop (a signal):
+// the input is then cut wherever it happened to be.
 using ByteSource = std::function<std::ptrdiff_t(char* buffer, std::size_t capacity)>;
+inline constexpr std::ptrdiff_t kSourceFailed = -1;
+inline constexpr std::ptrdiff_t kSourceStopped = -2;
 
 // Takes output bytes; false when writing failed.
 using ByteSink = std::function<bool(std::string_view bytes)>;

@@ -2,19 +2,57 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/numbers.h"
 
 namespace kal::batch {
 namespace {
 
-// The names lists use for these columns, the likelier first.
-constexpr std::array<std::string_view, 6> kAgeNames = {"age", "c14age", "c14_age",
-                                                       "cra", "bp",     "14c age"};
-constexpr std::array<std::string_view, 7> kErrorNames = {"error",  "err",    "sd",   "std",
-                                                         "c14std", "c14_sd", "sigma"};
-constexpr std::array<std::string_view, 6> kIdNames = {"id",      "labnr",  "lab_id",
-                                                      "labcode", "sample", "name"};
+// The names lists use for each role's column, the likelier first; compared
+// as SameColumnName does, so "Lab Code", "lab_code" and "LABCODE" are one.
+struct RoleNames {
+  ColumnRole role;
+  std::string_view output;              // the name in the output
+  std::vector<std::string_view> usual;  // names looked for
+};
+
+const std::array<RoleNames, kColumnRoles>& Roles() {
+  static const std::array<RoleNames, kColumnRoles> roles = {{
+      {ColumnRole::kId,
+       "id",
+       {"id", "lab id", "lab code", "lab no", "lab nr", "lab number", "sample id", "sample",
+        "sample name", "sample code", "name"}},
+      {ColumnRole::kAge,
+       "age",
+       {"age", "age bp", "c14 age", "14c age", "c14 age bp", "14c age bp", "cra", "bp",
+        "conventional age", "radiocarbon age"}},
+      {ColumnRole::kError,
+       "error",
+       {"error", "err", "sd", "std", "sigma", "c14 std", "c14 sd", "14c sd", "age error",
+        "error bp", "c14 error", "14c error", "\u00B1", "+-", "+/-"}},
+      {ColumnRole::kF14c, "f14c", {"f14c", "fm", "fraction modern"}},
+      {ColumnRole::kF14cError,
+       "f14c_err",
+       {"f14c err", "f14c error", "f14c sd", "f14c sigma", "fm err", "fm error", "fm sd"}},
+      {ColumnRole::kPmc, "pmc", {"pmc"}},
+      {ColumnRole::kPmcError, "pmc_err", {"pmc err", "pmc error", "pmc sd", "pmc sigma"}},
+      {ColumnRole::kCurve, "curve", {"curve", "calibration curve", "cal curve"}},
+      {ColumnRole::kDeltaR, "delta_r", {"delta r", "dr", "\u0394R"}},
+      {ColumnRole::kDeltaRError,
+       "delta_r_error",
+       {"delta r error", "delta r err", "delta r sd", "dr error", "dr err", "dr sd",
+        "\u0394R error", "\u0394R err", "\u0394R sd"}},
+      {ColumnRole::kMarineFraction, "marine_fraction", {"marine fraction"}},
+      {ColumnRole::kMarineFractionError,
+       "marine_fraction_error",
+       {"marine fraction error", "marine fraction err", "marine fraction sd"}},
+  }};
+  return roles;
+}
+
+const RoleNames& NamesOf(ColumnRole role) { return Roles()[static_cast<std::size_t>(role)]; }
 
 // A block ends at whichever limit comes first.
 constexpr std::size_t kBlockRows = 4096;
@@ -63,60 +101,226 @@ std::string QuotedForMessage(std::string_view text) {
   return quoted;
 }
 
+bool Blank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A field that must hold a decimal number: its value, or why not.
+Result<double> ReadNumberField(std::optional<std::string_view> field, std::string_view what) {
+  if (!field || Blank(*field)) return Error{"the " + std::string(what) + " field is empty"};
+  auto value = ReadDecimal(*field);
+  if (!value) return Error{"the " + std::string(what) + " " + value.error()};
+  return value;
+}
+
+// The ways a row gives its measurement, in the order they are looked for.
+struct MeasurementColumns {
+  ColumnRole value, error;
+  std::string_view value_name, error_name;  // in messages
+};
+constexpr MeasurementColumns kMeasurementColumns[] = {
+    {ColumnRole::kAge, ColumnRole::kError, "age", "error"},
+    {ColumnRole::kF14c, ColumnRole::kF14cError, "F14C", "F14C error"},
+    {ColumnRole::kPmc, ColumnRole::kPmcError, "pMC", "pMC error"},
+};
+
 }  // namespace
+
+std::string_view ColumnRoleName(ColumnRole role) { return NamesOf(role).output; }
+
+std::optional<ColumnRole> ListColumns::RoleAt(std::size_t column) const {
+  for (std::size_t r = 0; r < kColumnRoles; ++r) {
+    if (roles[r] == column) return static_cast<ColumnRole>(r);
+  }
+  return std::nullopt;
+}
 
 Result<ListColumns> FindColumns(const CsvRecord& header, const ListOptions& options) {
   ListColumns columns;
-  const auto age = FindColumn(header, options.age_column, kAgeNames);
-  if (!age) {
-    if (options.age_column) {
-      return Error{"the header has no column named \"" + *options.age_column + "\""};
+  for (std::size_t i = 0; i < header.size(); ++i) columns.names.emplace_back(header[i]);
+  auto given = [&](ColumnRole role) -> const std::optional<std::string>& {
+    static const std::optional<std::string> none;
+    switch (role) {
+      case ColumnRole::kId:
+        return options.id_column;
+      case ColumnRole::kAge:
+        return options.age_column;
+      case ColumnRole::kError:
+        return options.error_column;
+      default:
+        return none;
     }
-    return Error{"the header has no age column (looked for " + JoinNames(kAgeNames) +
-                 "; name it with --age-col)"};
+  };
+  for (const RoleNames& names : Roles()) {
+    const auto& name = given(names.role);
+    const auto found = FindColumn(header, name, names.usual);
+    if (name && !found) return Error{"the header has no column named \"" + *name + "\""};
+    columns.roles[static_cast<std::size_t>(names.role)] = found;
   }
-  const auto error = FindColumn(header, options.error_column, kErrorNames);
-  if (!error) {
-    if (options.error_column) {
-      return Error{"the header has no column named \"" + *options.error_column + "\""};
+
+  // A measurement needs its value and its error; one pair is enough.
+  bool measured = false;
+  for (const MeasurementColumns& pair : kMeasurementColumns) {
+    const bool value = columns[pair.value].has_value(), error = columns[pair.error].has_value();
+    if (value && !error) {
+      const RoleNames& names = NamesOf(pair.error);
+      return Error{"the header has no " + std::string(pair.error_name) + " column (looked for " +
+                   JoinNames(names.usual) +
+                   (pair.error == ColumnRole::kError ? "; name it with --error-col)" : ")")};
     }
-    return Error{"the header has no error column (looked for " + JoinNames(kErrorNames) +
-                 "; name it with --error-col)"};
+    measured = measured || value;
   }
-  columns.age = *age;
-  columns.error = *error;
-  columns.id = FindColumn(header, options.id_column, kIdNames);
-  if (options.id_column && !columns.id) {
-    return Error{"the header has no column named \"" + *options.id_column + "\""};
+  if (!measured) {
+    return Error{"the header has no age column (looked for " +
+                 JoinNames(NamesOf(ColumnRole::kAge).usual) +
+                 "; name it with --age-col), nor an f14c or pmc column"};
   }
   return columns;
 }
 
-RowDate ReadDate(const DateRow& row) {
-  RowDate date;
-  if (row.has_age) date.age = TextToInt(row.age_text);
-  if (row.has_error) date.error = TextToInt(row.error_text);
-  if (row.too_long) {
-    date.problem = "the row is longer than " + std::to_string(CsvReader::kMaxRecordBytes) +
-                   " bytes; its fields were cut";
-  } else if (row.unterminated) {
-    date.problem = "the row ends inside a quoted field (a closing quote is missing)";
-  } else if (!row.has_age) {
-    date.problem = "the row has no age field";
-  } else if (!row.has_error) {
-    date.problem = "the row has no error field";
-  } else if (!date.age) {
-    date.problem = "the age " + QuotedForMessage(row.age_text) + " is not an integer";
-  } else if (!date.error) {
-    date.problem = "the error " + QuotedForMessage(row.error_text) + " is not an integer";
-  }
-  return date;
+std::optional<std::string_view> DateRow::Field(std::optional<std::size_t> column) const {
+  const DateBlock::Row& row = block_->rows_[index_];
+  if (!column || *column >= row.field_count) return std::nullopt;
+  return block_->Text(block_->fields_[row.first_field + *column]);
 }
 
-DateRow DateBlock::operator[](std::size_t i) const {
-  const Row& row = rows_[i];
-  return DateRow{Text(row.id),  Text(row.age), Text(row.error), row.has_age,
-                 row.has_error, row.too_long,  row.unterminated};
+std::size_t DateRow::size() const { return block_->rows_[index_].field_count; }
+
+uint64_t DateRow::line() const { return block_->rows_[index_].line; }
+
+std::string DateRow::ReadingProblem() const {
+  const DateBlock::Row& row = block_->rows_[index_];
+  if (row.quote_line != 0) {
+    return QuoteProblem(row.quote_line, row.quote_reached_end);
+  }
+  if (row.too_long) {
+    return "the row is longer than " + std::to_string(CsvReader::kMaxRecordBytes) +
+           " bytes; its fields were cut";
+  }
+  if (row.extra_fields > 0) {
+    return "the row has more fields than the header names (" +
+           std::to_string(block_->header_fields_ + row.extra_fields) + " instead of " +
+           std::to_string(block_->header_fields_) + "): is a delimiter unquoted in a field?";
+  }
+  return {};
+}
+
+RowDate ReadDate(const DateRow& row, const ListColumns& columns) {
+  RowDate date;
+  // The first way of giving the measurement the row fills in; else the
+  // first the header has, whose message then says what is missing.
+  const MeasurementColumns* kind = nullptr;
+  for (const MeasurementColumns& pair : kMeasurementColumns) {
+    const auto value = row.Field(columns[pair.value]);
+    if (value && !Blank(*value)) {
+      kind = &pair;
+      break;
+    }
+  }
+  if (kind == nullptr) {
+    for (const MeasurementColumns& pair : kMeasurementColumns) {
+      if (columns[pair.value]) {
+        kind = &pair;
+        break;
+      }
+    }
+  }
+  const auto value_text = row.Field(columns[kind->value]);
+  const auto error_text = row.Field(columns[kind->error]);
+  std::string problem = row.ReadingProblem();
+  auto fail = [&](std::string why) {
+    if (problem.empty()) problem = std::move(why);
+  };
+
+  if (kind->value == ColumnRole::kAge) {
+    if (value_text) date.age = TextToInt(*value_text);
+    if (error_text) date.error = TextToInt(*error_text);
+    if (!value_text) {
+      fail("the row has no age field");
+    } else if (!error_text) {
+      fail("the row has no error field");
+    } else if (!date.age) {
+      fail(value_text->empty() ? "the age field is empty"
+                               : "the age " + QuotedForMessage(*value_text) + " is not an integer");
+    } else if (!date.error) {
+      fail(error_text->empty()
+               ? "the error field is empty"
+               : "the error " + QuotedForMessage(*error_text) + " is not an integer");
+    } else {
+      date.measurement =
+          Measurement{static_cast<double>(*date.age), static_cast<double>(*date.error)};
+    }
+  } else {
+    date.from_fraction = true;
+    const auto value = ReadNumberField(value_text, kind->value_name);
+    const auto error = ReadNumberField(error_text, kind->error_name);
+    if (!value) {
+      fail(value.error());
+    } else if (!error) {
+      fail(error.error());
+    } else {
+      const auto measurement = kind->value == ColumnRole::kF14c ? MeasurementOfF14c(*value, *error)
+                                                                : MeasurementOfPmc(*value, *error);
+      if (measurement) {
+        date.measurement = *measurement;
+      } else {
+        fail(measurement.error());
+      }
+    }
+  }
+
+  if (const auto curve = row.Field(columns[ColumnRole::kCurve])) date.curve = Trimmed(*curve);
+
+  // A value given without its error has an error of 0, and an error alone
+  // is refused: it says the value was meant.
+  auto read_pair = [&](ColumnRole value_role, ColumnRole error_role, std::string_view what,
+                       double& value_out, double& error_out) {
+    const auto value = row.Field(columns[value_role]);
+    const auto error = row.Field(columns[error_role]);
+    const bool has_value = value && !Blank(*value), has_error = error && !Blank(*error);
+    if (!has_value && !has_error) return false;
+    if (!has_value) {
+      fail("the " + std::string(what) + " error is given without the " + std::string(what));
+      return false;
+    }
+    const auto read_value = ReadNumberField(value, what);
+    if (!read_value) {
+      fail(read_value.error());
+      return false;
+    }
+    value_out = *read_value;
+    if (has_error) {
+      const auto read_error = ReadNumberField(error, std::string(what) + " error");
+      if (!read_error) {
+        fail(read_error.error());
+        return false;
+      }
+      error_out = *read_error;
+    }
+    return true;
+  };
+  date.has_delta_r = read_pair(ColumnRole::kDeltaR, ColumnRole::kDeltaRError, "\u0394R",
+                               date.delta_r, date.delta_r_error);
+  if (date.has_delta_r) {
+    if (auto usable = CheckReservoirOffset(date.delta_r, date.delta_r_error); !usable) {
+      fail(usable.error());
+    }
+  }
+  date.has_marine_fraction =
+      read_pair(ColumnRole::kMarineFraction, ColumnRole::kMarineFractionError, "marine fraction",
+                date.marine_fraction, date.marine_fraction_error);
+  if (date.has_marine_fraction && !(date.marine_fraction >= 0 && date.marine_fraction <= 1 &&
+                                    date.marine_fraction_error >= 0)) {
+    fail("the marine fraction must lie between 0 and 1, and its error must not be negative");
+  }
+  date.problem = std::move(problem);
+  return date;
 }
 
 DateListReader::DateListReader(const ByteSource& source, const ListOptions& options)
@@ -128,33 +332,42 @@ Result<ListColumns> DateListReader::ReadHeader(const ListOptions& options) {
                                   : "the input is empty: no header line"};
   }
   has_header_ = true;
+  if (record_.unterminated())
+    return Error{"the header line: " +
+                 QuoteProblem(record_.quote_line(), record_.quote_reached_end())};
+  if (record_.too_long()) {
+    return Error{"the header line is longer than " + std::to_string(CsvReader::kMaxRecordBytes) +
+                 " bytes"};
+  }
   return FindColumns(record_, options);
 }
 
 bool DateListReader::Fill(DateBlock& block) {
   block.arena_.clear();
+  block.fields_.clear();
   block.rows_.clear();
-  const ListColumns& columns = *columns_;
+  const std::size_t wanted = columns_->names.size();
+  block.header_fields_ = wanted;
   while (block.rows_.size() < kBlockRows && block.arena_.size() < kBlockBytes &&
          reader_.Next(record_)) {
     DateBlock::Row row;
+    row.first_field = static_cast<uint32_t>(block.fields_.size());
+    row.line = record_.line();
     row.too_long = record_.too_long();
-    row.unterminated = record_.unterminated();
-    row.has_age = Take(block, columns.age, row.age);
-    row.has_error = Take(block, columns.error, row.error);
-    if (columns.id) Take(block, *columns.id, row.id);
+    row.quote_line = record_.quote_line();
+    row.quote_reached_end = record_.quote_reached_end();
+    const std::size_t kept = std::min(record_.size(), wanted);
+    for (std::size_t i = 0; i < kept; ++i) {
+      const std::string_view text = record_[i];
+      block.fields_.push_back(DateBlock::Slice{static_cast<uint32_t>(block.arena_.size()),
+                                               static_cast<uint32_t>(text.size())});
+      block.arena_ += text;
+    }
+    for (std::size_t i = kept; i < record_.size(); ++i) row.extra_fields += !Blank(record_[i]);
+    row.field_count = static_cast<uint32_t>(kept);
     block.rows_.push_back(row);
   }
   return !block.rows_.empty();
-}
-
-bool DateListReader::Take(DateBlock& block, std::size_t column, DateBlock::Slice& slice) {
-  if (column >= record_.size()) return false;
-  const std::string_view text = record_[column];
-  slice = DateBlock::Slice{static_cast<uint32_t>(block.arena_.size()),
-                           static_cast<uint32_t>(text.size())};
-  block.arena_ += text;
-  return true;
 }
 
 ListOutcome DateListReader::Outcome(uint64_t rows, uint64_t failed_rows, bool delivered) const {
@@ -170,6 +383,9 @@ ListOutcome DateListReader::Outcome(uint64_t rows, uint64_t failed_rows, bool de
   } else if (reader_.failed()) {
     outcome.end = ListEnd::kReadFailed;
     outcome.message = "reading the input failed after " + std::to_string(rows) + " rows";
+  } else if (reader_.stopped()) {
+    outcome.end = ListEnd::kStopped;
+    outcome.message = "stopped after " + std::to_string(rows) + " rows, each written whole";
   } else if (!delivered) {
     outcome.end = ListEnd::kOutputFailed;
     outcome.message = "writing the output failed";

@@ -1,5 +1,7 @@
 // A date list as the commands read it: a CSV list whose header names an age
-// and an error column (and, if it likes, an id), read in blocks of rows and
+// and an error column, or F14C or pMC with theirs (and, if it likes, an id, a
+// curve, a reservoir offset and a marine fraction per row, and any columns of
+// its own, which pass through), read in blocks of rows and
 // run through an ordered parallel pipeline (batch/pipeline.h). What a command
 // does with the rows is its own: a worker turns each block into an output of
 // the command's type, and the command takes the outputs in input order. So
@@ -8,12 +10,15 @@
 //
 // A bad row never stops a list: it reaches the worker with the message that
 // says why it has no date (ReadDate), and the worker counts it as failed.
+// A list asked to stop (its source says kSourceStopped) ends after the rows
+// read whole so far, each of which still goes through.
 // Rows travel in blocks of bounded size, at most a few blocks per worker in
 // flight, so memory stays flat however long the list is.
 #ifndef KAL_BATCH_DATE_LIST_H_
 #define KAL_BATCH_DATE_LIST_H_
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +30,7 @@
 #include "batch/byte_streams.h"
 #include "batch/csv_reader.h"
 #include "batch/pipeline.h"
+#include "core/measurement.h"
 #include "core/result.h"
 
 namespace kal::batch {
@@ -37,70 +43,127 @@ struct ListOptions {
   std::optional<std::string> id_column;
 };
 
-// Where the columns a list is read by stand in a row.
+// What a column of a list can give to a date. The measurement comes from an
+// age and its error, or from F14C or pMC with theirs; the rest are optional.
+enum class ColumnRole {
+  kId,
+  kAge,
+  kError,
+  kF14c,
+  kF14cError,
+  kPmc,
+  kPmcError,
+  kCurve,
+  kDeltaR,
+  kDeltaRError,
+  kMarineFraction,
+  kMarineFractionError,
+};
+inline constexpr std::size_t kColumnRoles = 12;
+
+// The name a role's column has in the output, whatever the list called it:
+// "id", "age", "error", "f14c", "f14c_err", "pmc", "pmc_err", "curve",
+// "delta_r", "delta_r_error", "marine_fraction", "marine_fraction_error".
+std::string_view ColumnRoleName(ColumnRole role);
+
+// The columns of a list: every name of its header line as given, and where
+// the columns of each role stand. Columns without a role pass through.
 struct ListColumns {
-  std::size_t age = 0;
-  std::size_t error = 0;
-  std::optional<std::size_t> id;
+  std::vector<std::string> names;
+  std::array<std::optional<std::size_t>, kColumnRoles> roles;
+
+  std::optional<std::size_t> operator[](ColumnRole role) const {
+    return roles[static_cast<std::size_t>(role)];
+  }
+  // The role of the column at `column`, if it has one.
+  std::optional<ColumnRole> RoleAt(std::size_t column) const;
 };
 
 // The columns of a header line, or the message that says which is missing.
+// Names are compared as SameColumnName does; the first of each role's usual
+// names the header holds is taken (or the name given for it).
 Result<ListColumns> FindColumns(const CsvRecord& header, const ListOptions& options);
 
-// One row of a list as read: the texts of its id, age and error fields (empty
-// when the row has no such field), valid while its block is.
-struct DateRow {
-  std::string_view id;
-  std::string_view age_text;
-  std::string_view error_text;
-  bool has_age = false;
-  bool has_error = false;
-  bool too_long = false;      // the reader cut the row (CsvRecord::too_long)
-  bool unterminated = false;  // the input ended inside a quoted field
+class DateBlock;
+
+// One row of a list as read: its fields (at most as many as the header
+// names), valid while its block is.
+class DateRow {
+ public:
+  // The field in `column`; nullopt when the row ends before it.
+  std::optional<std::string_view> Field(std::optional<std::size_t> column) const;
+  std::size_t size() const;  // the fields kept
+  uint64_t line() const;     // the line the row starts on
+  // Why the reader could not give the row whole: a cut row, a quoted field
+  // that never closed, fields beyond the header's; empty when it could.
+  std::string ReadingProblem() const;
+
+ private:
+  friend class DateBlock;
+  DateRow(const DateBlock& block, std::size_t index) : block_(&block), index_(index) {}
+  const DateBlock* block_;
+  std::size_t index_;
 };
 
-// A row's age and error, each read as the window reads its boxes (nullopt
-// when the field holds no integer), and the message that says why the row
-// gives no date, empty when it gives one: a row the reader cut or left open,
-// a missing field, a field that is no integer.
+// What a row gives to calibrate: the measurement (from the age and error, or
+// from F14C or pMC), the curve it names, its reservoir offset and marine
+// fraction; or the message that says why the row gives no date.
 struct RowDate {
+  // The age and error as whole numbers, read as the window reads its boxes,
+  // when the row gives its date as an age (the window's method needs them).
   std::optional<int32_t> age;
   std::optional<int32_t> error;
+  // The same as a measurement, or the age of F14C or pMC.
+  Measurement measurement;
+  bool from_fraction = false;  // given as F14C or pMC
+  std::string_view curve;      // the curve's name or path; empty for the list's own
+  bool has_delta_r = false;    // a reservoir offset given
+  double delta_r = 0;
+  double delta_r_error = 0;
+  bool has_marine_fraction = false;
+  double marine_fraction = 0;
+  double marine_fraction_error = 0;
   std::string problem;
 };
-RowDate ReadDate(const DateRow& row);
+RowDate ReadDate(const DateRow& row, const ListColumns& columns);
 
 // Rows of a list, in input order; the reader refills a block in place.
 class DateBlock {
  public:
   std::size_t size() const { return rows_.size(); }
-  DateRow operator[](std::size_t i) const;
+  DateRow operator[](std::size_t i) const { return DateRow(*this, i); }
 
  private:
   friend class DateListReader;
+  friend class DateRow;
   // Where one field's text lies in the arena.
   struct Slice {
     uint32_t begin = 0;
     uint32_t size = 0;
   };
   struct Row {
-    Slice id, age, error;
-    bool has_age = false;
-    bool has_error = false;
+    uint32_t first_field = 0;  // in fields_
+    uint32_t field_count = 0;
+    uint64_t line = 0;
     bool too_long = false;
-    bool unterminated = false;
+    uint64_t quote_line = 0;  // an unclosed quote opened here; 0: none
+    bool quote_reached_end = false;
+    uint32_t extra_fields = 0;  // fields with text beyond the header's count
   };
   std::string_view Text(Slice slice) const {
     return std::string_view(arena_).substr(slice.begin, slice.size);
   }
   std::string arena_;  // the texts of the rows' fields
+  std::vector<Slice> fields_;
   std::vector<Row> rows_;
+  std::size_t header_fields_ = 0;
 };
 
 // How a list run ended.
 enum class ListEnd {
   kEveryRow,        // the whole list was read and every row gave its result
   kSomeRowsFailed,  // the whole list was read; some rows gave only a message
+  kStopped,         // reading stopped on request (a signal); the rows read went through whole
   kOutputFailed,    // the command could not take a block's output (a failed write)
   kNoHeader,        // the input held no header line
   kNoColumn,        // the header has no age or error column, or no column named
@@ -128,13 +191,12 @@ class DateListReader {
   bool Fill(DateBlock& block);
 
   // How the run ended, after `rows` rows of which `failed_rows` failed, and
-  // whether every output was taken. A failed read goes before a failed
-  // output, and that before failed rows.
+  // whether every output was taken. A failed read goes before a stop, a stop
+  // before a failed output, and that before failed rows.
   ListOutcome Outcome(uint64_t rows, uint64_t failed_rows, bool delivered) const;
 
  private:
   Result<ListColumns> ReadHeader(const ListOptions& options);
-  bool Take(DateBlock& block, std::size_t column, DateBlock::Slice& slice);
 
   CsvReader reader_;
   CsvRecord record_;

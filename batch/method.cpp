@@ -1,9 +1,13 @@
 #include "batch/method.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
+#include "batch/standard_texts.h"
 #include "core/calibration.h"
+#include "core/measurement.h"
+#include "core/mixed_curve.h"
 #include "core/standard_calibration.h"
 
 namespace kal::batch {
@@ -16,116 +20,136 @@ constexpr std::array<std::string_view, 5> kWindowColumns = {"range_first", "rang
 // shared table of its width.
 class WindowCalculator final : public BatchCalculator {
  public:
-  WindowCalculator(const CurveTable& curve, const std::string& curve_name, SharedTables& tables)
-      : curve_(curve), curve_name_(curve_name), tables_(tables) {}
+  WindowCalculator(RowCurves& curves, SharedTables& tables) : curves_(curves), tables_(tables) {}
 
-  Result<void> Calculate(int32_t age, int32_t error, std::span<BatchValue> values) override {
-    const auto sigma = CheckedSigma(age, error);
+  Result<void> Calculate(const RowDate& date, std::span<BatchValue> values) override {
+    if (date.from_fraction) {
+      return Error{"the window's method takes an age and an error, not F14C or pMC"};
+    }
+    if (date.has_delta_r) return Error{"the window's method takes no \u0394R"};
+    if (date.has_marine_fraction) return Error{"the window's method takes no marine fraction"};
+    const int32_t age = *date.age;
+    const auto sigma = CheckedSigma(age, *date.error);
     if (!sigma) return Error{sigma.error()};
-    WindowCalibration calibration = CalibrateWith(curve_, tables_.For(*sigma), age, *sigma);
+    const Result<LoadedCurve>& curve = curves_.Named(date.curve);
+    if (!curve) return Error{curve.error()};
+    const CurveTable& table = curve->table();
+    WindowCalibration calibration = CalibrateWith(table, tables_.For(*sigma), age, *sigma);
     const CalendarWindow window = calibration.window;
     const CalibrationResult& result = calibration.result;
-    if (auto weight = CheckWindowWeight(curve_, curve_name_, window, result, age, *sigma);
+    if (auto weight = CheckWindowWeight(table, curve->name(), window, result, age, *sigma);
         !weight) {
       return weight;
     }
     text_ = std::move(calibration.result.text);
-    values[0] = BatchValue{false, window.first, {}};
-    values[1] = BatchValue{false, window.last, {}};
-    values[2] = BatchValue{false, result.lower, {}};
-    values[3] = BatchValue{false, result.upper, {}};
-    values[4] = BatchValue{true, 0, text_};
+    values[0] = BatchValue::Number(window.first);
+    values[1] = BatchValue::Number(window.last);
+    values[2] = BatchValue::Number(result.lower);
+    values[3] = BatchValue::Number(result.upper);
+    values[4] = BatchValue::Text(text_);
     return {};
   }
 
  private:
-  const CurveTable& curve_;
-  const std::string& curve_name_;
+  RowCurveMemo curves_;
   ThreadTables tables_;
   std::string text_;  // the text of the last row
 };
 
 class WindowBatchMethod final : public BatchMethod {
  public:
-  WindowBatchMethod(const CurveTable& curve, std::string curve_name, std::size_t budget)
-      : curve_(curve), curve_name_(std::move(curve_name)), tables_(budget) {}
+  WindowBatchMethod(RowCurves& curves, std::size_t budget) : curves_(curves), tables_(budget) {}
   std::span<const std::string_view> ResultColumns() const override { return kWindowColumns; }
   std::unique_ptr<BatchCalculator> NewCalculator() const override {
-    return std::make_unique<WindowCalculator>(curve_, curve_name_, tables_);
+    return std::make_unique<WindowCalculator>(curves_, tables_);
   }
 
  private:
-  const CurveTable& curve_;
-  const std::string curve_name_;
+  RowCurves& curves_;
   mutable SharedTables tables_;  // shared by the calculators, which outlive no method
 };
 
-constexpr std::array<std::string_view, 4> kStandardColumns = {"median", "hpd68", "hpd95", "note"};
+constexpr std::array<std::string_view, 6> kStandardColumns = {
+    "median", "median_bp", "median_text", "hpd68", "hpd95", "note"};
 
 // Each row is kal::CalibrateStandard; the result's buffers are the worker's
 // own and are reused from row to row.
 class StandardCalculator final : public BatchCalculator {
  public:
-  StandardCalculator(const AnnualCurve& curve, const std::string& curve_name, int32_t delta_r,
-                     int32_t delta_r_error)
-      : curve_(curve), curve_name_(curve_name), delta_r_(delta_r), delta_r_error_(delta_r_error) {}
+  StandardCalculator(RowCurves& curves, const StandardMethodOptions& options)
+      : curves_(curves), options_(options) {}
 
-  Result<void> Calculate(int32_t age, int32_t error, std::span<BatchValue> values) override {
-    if (age <= 0) return Error{"the age must be above 0"};
-    if (error <= 0) return Error{"the standard method needs an error above 0"};
-    const StandardInputs inputs = ReservoirCorrected(age, error, delta_r_, delta_r_error_);
-    CalibrateStandard(curve_, inputs, result_);
-    if (!result_.found) return Error{StandardRefusal(curve_, curve_name_, inputs, result_)};
-    hpd68_ = IntervalsText(result_.hpd68);
-    hpd95_ = IntervalsText(result_.hpd95);
-    note_ = CutNote(curve_, curve_name_, result_);
-    values[0] = BatchValue{false, result_.median, {}};
-    values[1] = BatchValue{true, 0, hpd68_};
-    values[2] = BatchValue{true, 0, hpd95_};
-    values[3] = BatchValue{true, 0, note_};
+  Result<void> Calculate(const RowDate& date, std::span<BatchValue> values) override {
+    if (auto usable = CheckMeasurement(date.measurement); !usable) return usable;
+    const double delta_r = date.has_delta_r ? date.delta_r : options_.delta_r;
+    const double delta_r_error = date.has_delta_r ? date.delta_r_error : options_.delta_r_error;
+    // With a marine fraction the offset belongs to the mixed curve's marine
+    // part; without, it corrects the measurement.
+    const Result<LoadedCurve>& curve =
+        date.has_marine_fraction
+            ? curves_.Mixed(date.curve, MarineMix{date.marine_fraction, date.marine_fraction_error,
+                                                  delta_r, delta_r_error})
+            : curves_.Named(date.curve);
+    if (!curve) return Error{curve.error()};
+    const StandardInputs inputs =
+        date.has_marine_fraction
+            ? StandardInputs{date.measurement.age, date.measurement.error}
+            : ReservoirCorrected(date.measurement.age, date.measurement.error, delta_r,
+                                 delta_r_error);
+    const AnnualCurve& annual = curve->annual();
+    CalibrateStandard(annual, inputs, result_);
+    if (!result_.found) return Error{StandardRefusal(annual, curve->name(), inputs, result_)};
+    note_ = CutNote(annual, curve->name(), result_);
+    median_text_ = CalendarYearText(result_.median, options_.years);
+    hpd68_.clear();
+    hpd95_.clear();
+    if (options_.format == BatchFormat::kCsv) {
+      hpd68_ = IntervalsText(result_.hpd68, options_.years);
+      hpd95_ = IntervalsText(result_.hpd95, options_.years);
+    } else {
+      AppendIntervalsJson(hpd68_, result_.hpd68, options_.years);
+      AppendIntervalsJson(hpd95_, result_.hpd95, options_.years);
+    }
+    const bool json = options_.format == BatchFormat::kJsonLines;
+    values[0] = BatchValue::Number(result_.median);
+    values[1] = BatchValue::Number(CalBpOfYear(result_.median));
+    values[2] = BatchValue::Text(median_text_);
+    values[3] = json ? BatchValue::Json(hpd68_) : BatchValue::Text(hpd68_);
+    values[4] = json ? BatchValue::Json(hpd95_) : BatchValue::Text(hpd95_);
+    values[5] = BatchValue::Text(note_);
     return {};
   }
 
  private:
-  const AnnualCurve& curve_;
-  const std::string& curve_name_;
-  const int32_t delta_r_;
-  const int32_t delta_r_error_;
+  RowCurveMemo curves_;
+  const StandardMethodOptions& options_;
   StandardResult result_;
-  std::string hpd68_, hpd95_, note_;  // the texts of the last row
+  std::string median_text_, hpd68_, hpd95_, note_;  // the texts of the last row
 };
 
 class StandardBatchMethod final : public BatchMethod {
  public:
-  StandardBatchMethod(const AnnualCurve& curve, std::string curve_name, int32_t delta_r,
-                      int32_t delta_r_error)
-      : curve_(curve),
-        curve_name_(std::move(curve_name)),
-        delta_r_(delta_r),
-        delta_r_error_(delta_r_error) {}
+  StandardBatchMethod(RowCurves& curves, const StandardMethodOptions& options)
+      : curves_(curves), options_(options) {}
   std::span<const std::string_view> ResultColumns() const override { return kStandardColumns; }
   std::unique_ptr<BatchCalculator> NewCalculator() const override {
-    return std::make_unique<StandardCalculator>(curve_, curve_name_, delta_r_, delta_r_error_);
+    return std::make_unique<StandardCalculator>(curves_, options_);
   }
 
  private:
-  const AnnualCurve& curve_;
-  const std::string curve_name_;
-  const int32_t delta_r_;
-  const int32_t delta_r_error_;
+  RowCurves& curves_;
+  const StandardMethodOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<BatchMethod> StandardMethod(const AnnualCurve& curve, std::string curve_name,
-                                            int32_t delta_r, int32_t delta_r_error) {
-  return std::make_unique<StandardBatchMethod>(curve, std::move(curve_name), delta_r,
-                                               delta_r_error);
+std::unique_ptr<BatchMethod> StandardMethod(RowCurves& curves,
+                                            const StandardMethodOptions& options) {
+  return std::make_unique<StandardBatchMethod>(curves, options);
 }
 
-std::unique_ptr<BatchMethod> WindowMethod(const CurveTable& curve, std::string curve_name,
-                                          std::size_t table_budget_bytes) {
-  return std::make_unique<WindowBatchMethod>(curve, std::move(curve_name), table_budget_bytes);
+std::unique_ptr<BatchMethod> WindowMethod(RowCurves& curves, std::size_t table_budget_bytes) {
+  return std::make_unique<WindowBatchMethod>(curves, table_budget_bytes);
 }
 
 }  // namespace kal::batch

@@ -1,8 +1,8 @@
 // A calibration method as the batch runs it: the names of the columns it adds
 // to each output row, and a calculator per worker thread that turns one row's
-// age and error into the values of those columns, or into the message that
-// says why the row has none. The batch reads, orders and writes the rows; a
-// method only calculates, so a second method needs nothing but these two.
+// date into the values of those columns, or into the message that says why
+// the row has none. The batch reads, orders and writes the rows; a method
+// only calculates, so a second method needs nothing but these two.
 #ifndef KAL_BATCH_METHOD_H_
 #define KAL_BATCH_METHOD_H_
 
@@ -12,9 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "batch/date_list.h"
+#include "batch/row_curves.h"
 #include "batch/row_writer.h"
-#include "core/annual_curve.h"
-#include "core/cal_curve.h"
+#include "core/calendar_years.h"
 #include "core/result.h"
 #include "core/shared_tables.h"
 
@@ -26,8 +27,9 @@ class BatchCalculator {
  public:
   virtual ~BatchCalculator() = default;
   // Fills `values`, one per result column (texts valid until the next
-  // call); or says to the row's reader why the row has no result.
-  virtual Result<void> Calculate(int32_t age, int32_t error, std::span<BatchValue> values) = 0;
+  // call), for a date ReadDate gave without a problem; or says to the row's
+  // reader why the row has no result.
+  virtual Result<void> Calculate(const RowDate& date, std::span<BatchValue> values) = 0;
 };
 
 class BatchMethod {
@@ -38,23 +40,38 @@ class BatchMethod {
 };
 
 // The window's calculation, as kal::Calibrate makes it, row by row: the
-// columns range_first, range_last, lower, upper and text. A row whose window
-// holds no weight fails with CheckWindowWeight's message (naming the curve
-// `curve_name`) instead of giving "0AD - 0AD". `table_budget_bytes` bounds
-// the weight tables its calculators share (all widths up to some 2,000 years
-// of error fit in the default); the method must outlive its calculators.
+// columns range_first, range_last, lower, upper and text, on the curve the
+// row names or the list's (`curves`, loaded for the window's method). A row
+// whose window holds no weight fails with CheckWindowWeight's message (which
+// names the curve) instead of giving "0AD - 0AD"; a row given as F14C or pMC, or with a reservoir
+// offset or a marine fraction, fails too: the window's method takes whole
+// ages and nothing else. `table_budget_bytes` bounds the weight tables its
+// calculators share (all widths up to some 2,000 years of error fit in the
+// default). The method must outlive its calculators, and `curves` the method.
 std::unique_ptr<BatchMethod> WindowMethod(
-    const CurveTable& curve, std::string curve_name,
-    std::size_t table_budget_bytes = SharedTables::kDefaultBudgetBytes);
+    RowCurves& curves, std::size_t table_budget_bytes = SharedTables::kDefaultBudgetBytes);
 
-// The standard method row by row: the columns median (a signed year), hpd68
-// and hpd95 ("788BC - 464BC 93.7%, 434BC - 421BC 1.7%", oldest first), and
-// note (the curve's end that cuts the distribution, else empty), after the
-// reservoir offset delta_r +- delta_r_error. A measurement beyond the curve
-// fails with StandardRefusal's message. The curve must outlive the method's
-// calculators.
-std::unique_ptr<BatchMethod> StandardMethod(const AnnualCurve& curve, std::string curve_name,
-                                            int32_t delta_r, int32_t delta_r_error);
+struct StandardMethodOptions {
+  // The reservoir offset of rows that give none of their own.
+  double delta_r = 0;
+  double delta_r_error = 0;
+  YearStyle years = YearStyle::kBcAd;
+  BatchFormat format = BatchFormat::kCsv;
+};
+
+// The standard method row by row, on the curve the row names or the list's
+// (`curves`, loaded for the standard method), after the row's reservoir
+// offset or the list's, or, for a row with a marine fraction, on that curve
+// mixed with its marine curve (the offset then the marine curve's): the
+// columns median (a signed year), median_bp, median_text, hpd68 and hpd95 in
+// the year convention of `options`, and note (CutNote: the end of the curve
+// that cuts the distribution, else empty). In CSV the ranges are texts
+// ("789–465 BC 93.7%, 435–422 BC 1.7%", batch/standard_texts.h); in JSON
+// lists of objects. A measurement beyond the curve fails with
+// StandardRefusal's message. The method must outlive its calculators, and
+// `curves` the method.
+std::unique_ptr<BatchMethod> StandardMethod(RowCurves& curves,
+                                            const StandardMethodOptions& options);
 
 }  // namespace kal::batch
 

@@ -1,7 +1,7 @@
 // The batch on a realistic date list held in memory: the whole engine (read,
-// calibrate, write) with one and with two workers, and its parts alone — the
-// CSV reader, and the calculations without reading or writing. Items are
-// dates, so the rate reads as dates per second.
+// calibrate, write) by each method with one and with two workers, and its
+// parts alone — the CSV reader, and the window method's calculations without
+// reading or writing. Items are dates, so the rate reads as dates per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -72,10 +72,15 @@ kal::batch::ByteSource SourceOf(const std::string& text) {
   };
 }
 
+// range(0): 0 the window's method, 1 the standard method; range(1): jobs.
 void BM_BatchList(benchmark::State& bench) {
-  const auto method = kal::batch::WindowMethod(Curve().table(), Curve().name());
+  const bool standard = bench.range(0) == 1;
+  kal::batch::RowCurves curves(
+      Curve(), standard ? kal::CurveUse::kStandardMethod : kal::CurveUse::kWindowMethod);
+  const auto method =
+      standard ? kal::batch::StandardMethod(curves, {}) : kal::batch::WindowMethod(curves);
   kal::batch::BatchOptions options;
-  options.jobs = static_cast<int>(bench.range(0));
+  options.jobs = static_cast<int>(bench.range(1));
   std::size_t bytes = 0;
   const kal::batch::ByteSink sink = [&bytes](std::string_view out) {
     bytes += out.size();
@@ -88,9 +93,8 @@ void BM_BatchList(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * kRows);
 }
 BENCHMARK(BM_BatchList)
-    ->ArgName("jobs")
-    ->Arg(1)
-    ->Arg(2)
+    ->ArgNames({"standard", "jobs"})
+    ->ArgsProduct({{0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -108,12 +112,16 @@ BENCHMARK(BM_BatchCsvReader)->Unit(benchmark::kMillisecond);
 
 // The calculations alone, tables kept as the batch keeps them.
 void BM_BatchCalculations(benchmark::State& bench) {
-  const auto method = kal::batch::WindowMethod(Curve().table(), Curve().name());
+  kal::batch::RowCurves curves(Curve(), "intcal20", kal::CurveUse::kWindowMethod);
+  const auto method = kal::batch::WindowMethod(curves);
   const auto calculator = method->NewCalculator();
   std::vector<kal::batch::BatchValue> values(method->ResultColumns().size());
   for (auto _ : bench) {
     for (const Date& date : Dates()) {
-      benchmark::DoNotOptimize(calculator->Calculate(date.age, date.error, values).ok());
+      kal::batch::RowDate row;
+      row.age = date.age;
+      row.error = date.error;
+      benchmark::DoNotOptimize(calculator->Calculate(row, values).ok());
     }
   }
   bench.SetItemsProcessed(bench.iterations() * kRows);

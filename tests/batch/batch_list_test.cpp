@@ -39,7 +39,8 @@ struct ListRun {
 ListRun RunList(const std::string& input, BatchOptions options = {},
                 std::size_t budget = std::size_t{64} << 20) {
   ListRun run;
-  const auto method = WindowMethod(Curve().table(), Curve().name(), budget);
+  RowCurves curves(Curve(), "intcal20", CurveUse::kWindowMethod);
+  const auto method = WindowMethod(curves, budget);
   const ByteSink sink = [&run](std::string_view bytes) {
     run.output += bytes;
     return true;
@@ -120,9 +121,9 @@ TEST(FindColumns, ByTheUsualNamesOrTheGivenOnes) {
       continue;
     }
     ASSERT_TRUE(columns) << c.header << ": " << columns.error();
-    EXPECT_EQ(columns->age, c.age_at) << c.header;
-    EXPECT_EQ(columns->error, c.error_at) << c.header;
-    EXPECT_EQ(columns->id, c.id_at) << c.header;
+    EXPECT_EQ((*columns)[ColumnRole::kAge], c.age_at) << c.header;
+    EXPECT_EQ((*columns)[ColumnRole::kError], c.error_at) << c.header;
+    EXPECT_EQ((*columns)[ColumnRole::kId], c.id_at) << c.header;
   }
 }
 
@@ -169,14 +170,30 @@ TEST(RunBatchList, EachBadRowGetsItsOwnMessage) {
 
 TEST(RunBatchList, RowsTheReaderCouldNotTakeWhole) {
   const std::string huge(CsvReader::kMaxRecordBytes, '7');
-  const ListRun run = RunList("age,error\n" + huge + ",50\n2500,50\n\"2500,50\n");
+  const ListRun run = RunList("age,error\n" + huge + ",50\n2500,50\n2500,50,x\n\"2500,50\n");
   const std::vector<std::string> lines = Lines(run.output);
-  ASSERT_EQ(lines.size(), 5u);  // the open quote takes the line end into its field
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[1].find("the row is longer than 1048576 bytes"), std::string::npos);
   EXPECT_EQ(lines[2], SingleCalculation(2500, 50));
-  EXPECT_EQ(lines[3], "\"2500,50");
-  EXPECT_NE(lines[4].find("the row ends inside a quoted field"), std::string::npos);
-  EXPECT_EQ(run.outcome.failed_rows, 2u);
+  EXPECT_EQ(lines[3],
+            "2500,50,,,,,,the row has more fields than the header names (3 instead of 2): is a "
+            "delimiter unquoted in a field?");
+  EXPECT_EQ(lines[4], "\"2500,50\",,,,,,,line 5: a quoted field that opens here never closes");
+  EXPECT_EQ(run.outcome.failed_rows, 3u);
+}
+
+// One stray quote costs its own row: the rows after it are read again from
+// the line after the quote's, and calibrate.
+TEST(RunBatchList, AStrayQuoteCostsOneRow) {
+  std::string list = "id,age,error\nA,2500,40\n\"B,3000,40\n";
+  for (int i = 0; i < 50; ++i) list += "C" + std::to_string(i) + ",3000,40\n";
+  const ListRun run = RunList(list);
+  const std::vector<std::string> lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 53u);
+  EXPECT_EQ(lines[2], "\"B,3000,40\",,,,,,,,line 3: a quoted field that opens here never closes");
+  EXPECT_EQ(lines[52], "C49," + SingleCalculation(3000, 40));
+  EXPECT_EQ(run.outcome.rows, 52u);
+  EXPECT_EQ(run.outcome.failed_rows, 1u);
 }
 
 TEST(RunBatchList, JsonLines) {
@@ -205,7 +222,7 @@ TEST(RunBatchList, CsvOutputQuotesWhatNeedsIt) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], "\"a \"\"b\"\", c\"," + SingleCalculation(2500, 50));
   EXPECT_EQ(lines[2], "\"x");
-  EXPECT_EQ(lines[3], "y\",1,,,,,,,\"the error \"\"\"\" is not an integer\"");
+  EXPECT_EQ(lines[3], "y\",1,,,,,,,the error field is empty");
 }
 
 // Every row equals a single calculation, whatever the number of workers and
@@ -252,7 +269,8 @@ TEST(RunBatchList, FailedReadsAndWritesAreReported) {
   for (int jobs : {1, 2}) {
     BatchOptions options;
     options.jobs = jobs;
-    const auto method = WindowMethod(Curve().table(), Curve().name());
+    RowCurves curves(Curve(), "intcal20", CurveUse::kWindowMethod);
+    const auto method = WindowMethod(curves);
     const std::string list = RandomList(20000, 3);
 
     std::size_t at = 0;
@@ -280,30 +298,37 @@ TEST(RunBatchList, FailedReadsAndWritesAreReported) {
 // becomes its rows' ages (-1 for a row without a date), collected in order.
 class AgeCollector final : public ListConsumer<std::vector<int32_t>> {
  public:
-  bool Start(const ListColumns& columns) override {
-    has_id = columns.id.has_value();
+  bool Start(const ListColumns& list_columns) override {
+    columns = list_columns;
+    has_id = columns[ColumnRole::kId].has_value();
     return true;
   }
   std::unique_ptr<BlockWorker<std::vector<int32_t>>> NewWorker() override {
     class Worker final : public BlockWorker<std::vector<int32_t>> {
+     public:
+      explicit Worker(const ListColumns& columns) : columns_(columns) {}
       uint64_t Work(const DateBlock& block, std::vector<int32_t>& ages) override {
         ages.clear();
         uint64_t failed = 0;
         for (std::size_t i = 0; i < block.size(); ++i) {
-          const RowDate date = ReadDate(block[i]);
+          const RowDate date = ReadDate(block[i], columns_);
           failed += !date.problem.empty();
           ages.push_back(date.problem.empty() ? *date.age : -1);
         }
         return failed;
       }
+
+     private:
+      const ListColumns& columns_;
     };
-    return std::make_unique<Worker>();
+    return std::make_unique<Worker>(columns);
   }
   bool Deliver(std::vector<int32_t>& ages) override {
     all.insert(all.end(), ages.begin(), ages.end());
     return all.size() < stop_after;
   }
 
+  ListColumns columns;
   bool has_id = true;
   std::vector<int32_t> all;
   std::size_t stop_after = SIZE_MAX;

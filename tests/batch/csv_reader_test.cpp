@@ -88,16 +88,99 @@ TEST(CsvReader, ReadsListsAsPeopleExchangeThem) {
   }
 }
 
-TEST(CsvReader, MarksAQuoteLeftOpenAtTheEnd) {
-  CsvReader reader(SourceOf("a,b\n\"open,1\n2\n", 5));
-  CsvRecord record;
-  ASSERT_TRUE(reader.Next(record));
-  EXPECT_FALSE(record.unterminated());
-  ASSERT_TRUE(reader.Next(record));
-  EXPECT_TRUE(record.unterminated());
-  ASSERT_EQ(record.size(), 1u);
-  EXPECT_EQ(record[0], "open,1\n2\n");
-  EXPECT_FALSE(reader.Next(record));
+// A quoted field may hold line ends, but one that reaches the end of the
+// input is a stray quote: its record ends at the line where the quote opened,
+// and the lines after it are read again as records of their own.
+TEST(CsvReader, AStrayQuoteCostsOneRecord) {
+  const struct {
+    const char* what;
+    std::string text;
+    Records records;
+    std::vector<uint64_t> lines;        // where each record starts
+    std::vector<uint64_t> quote_lines;  // where its unclosed quote opened, or 0
+  } cases[] = {
+      {"at the last line", "a,b\n\"open,1\n", {{"a", "b"}, {"open,1"}}, {1, 2}, {0, 2}},
+      {"without a line end", "a,b\nx,\"open", {{"a", "b"}, {"x", "open"}}, {1, 2}, {0, 2}},
+      {"with rows after it",
+       "a,b\nA,1\nB,\"2,3\nC,4\r\nD,5\n",
+       {{"a", "b"}, {"A", "1"}, {"B", "2,3"}, {"C", "4"}, {"D", "5"}},
+       {1, 2, 3, 4, 5},
+       {0, 0, 3, 0, 0}},
+      {"after a field that runs over lines and closes",
+       "a,b\n\"x\r\ny\",1\n\"z,2\n3,4\n",
+       {{"a", "b"}, {"x\r\ny", "1"}, {"z,2"}, {"3", "4"}},
+       {1, 2, 4, 5},
+       {0, 0, 4, 0}},
+      {"CR line ends", "a\r\"b\rc\r", {{"a"}, {"b"}, {"c"}}, {1, 2, 3}, {0, 2, 0}},
+      {"blank lines counted", "a\n\n\n\"b\n\nc\n", {{"a"}, {"b"}, {"c"}}, {1, 4, 6}, {0, 4, 0}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 16}) {
+      CsvReader reader(SourceOf(c.text, step));
+      CsvRecord record;
+      Records records;
+      std::vector<uint64_t> lines, quote_lines;
+      while (reader.Next(record)) {
+        records.emplace_back();
+        for (std::size_t i = 0; i < record.size(); ++i) records.back().emplace_back(record[i]);
+        lines.push_back(record.line());
+        quote_lines.push_back(record.quote_line());
+        EXPECT_EQ(record.unterminated(), record.quote_line() != 0);
+        if (record.unterminated()) {
+          EXPECT_TRUE(record.quote_reached_end()) << c.what;
+        }
+      }
+      EXPECT_EQ(records, c.records) << c.what << ", step " << step;
+      EXPECT_EQ(lines, c.lines) << c.what << ", step " << step;
+      EXPECT_EQ(quote_lines, c.quote_lines) << c.what << ", step " << step;
+    }
+  }
+  EXPECT_EQ(QuoteProblem(3, true), "line 3: a quoted field that opens here never closes");
+}
+
+// A quote left open in a long list gives up after kMaxRecordBytes, not at the
+// end of the list, and costs that one row.
+TEST(CsvReader, AStrayQuoteGivesUpAtTheRecordLimit) {
+  std::string text = "id,age,error\nA,2500,40\n\"B,3000,40\n";
+  const int rows = 100000;  // well beyond kMaxRecordBytes
+  for (int i = 0; i < rows; ++i) text += "C" + std::to_string(i) + ",3000,40\n";
+  for (std::size_t step : {std::size_t{7}, std::size_t{1} << 16}) {
+    CsvReader reader(SourceOf(text, step));
+    CsvRecord record;
+    ASSERT_TRUE(reader.Next(record));
+    ASSERT_TRUE(reader.Next(record));
+    ASSERT_TRUE(reader.Next(record));
+    EXPECT_EQ(record.quote_line(), 3u);
+    EXPECT_FALSE(record.quote_reached_end());
+    EXPECT_EQ(record[0], "B,3000,40");
+    int read = 0;
+    while (reader.Next(record)) {
+      ASSERT_FALSE(record.unterminated());
+      ASSERT_EQ(record[0], "C" + std::to_string(read)) << "step " << step;
+      ASSERT_EQ(record.line(), static_cast<uint64_t>(4 + read));
+      ++read;
+    }
+    EXPECT_EQ(read, rows);
+  }
+}
+
+// A source stopped part-way: the records the input ended whole are given,
+// the one it cut is not.
+TEST(CsvReader, AStoppedSourceGivesOnlyWholeRecords) {
+  const std::string text = "age,error\n2500,50\n2600,5";
+  for (std::size_t cut : {text.size(), text.size() - 1, std::size_t{19}, std::size_t{20}}) {
+    std::size_t at = 0;
+    CsvReader reader([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+      if (at == cut) return kSourceStopped;
+      const std::size_t n = std::min(capacity, cut - at);
+      std::memcpy(buffer, text.data() + at, n);
+      at += n;
+      return static_cast<std::ptrdiff_t>(n);
+    });
+    EXPECT_EQ(ReadAll(reader), (Records{{"age", "error"}, {"2500", "50"}})) << cut;
+    EXPECT_TRUE(reader.stopped());
+    EXPECT_FALSE(reader.failed());
+  }
 }
 
 TEST(CsvReader, KeepsOnlyPartOfAnOverlongRecordAndGoesOn) {
@@ -136,13 +219,18 @@ TEST(CsvReader, EmptyInputHasNoRecord) {
   }
 }
 
-TEST(SameColumnName, IgnoresCaseAndBlanksAround) {
+TEST(SameColumnName, IgnoresCaseBlanksUnderscoresHyphensAndDots) {
   EXPECT_TRUE(SameColumnName("age", "age"));
   EXPECT_TRUE(SameColumnName(" AGE\t", "age"));
   EXPECT_TRUE(SameColumnName("14C Age", "14c age"));
+  EXPECT_TRUE(SameColumnName("14c  age", "14c age"));
+  for (const char* name : {"Lab Code", "lab_code", "LabCode", "LAB-CODE", "lab.code"}) {
+    EXPECT_TRUE(SameColumnName(name, "lab code")) << name;
+  }
   EXPECT_FALSE(SameColumnName("ages", "age"));
-  EXPECT_FALSE(SameColumnName("14c  age", "14c age"));
   EXPECT_FALSE(SameColumnName("", "age"));
+  EXPECT_FALSE(SameColumnName("_", "_"));
+  EXPECT_FALSE(SameColumnName("\xC5\x81", "l"));  // only ASCII letters change case
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ kal::batch::ByteSource SourceOf(const std::string& text) {
 void BM_BatchList(benchmark::State& bench) {
   const bool standard = bench.range(0) == 1;
   kal::batch::RowCurves curves(
-      Curve(), standard ? kal::CurveUse::kStandardMethod : kal::CurveUse::kWindowMethod);
+      Curve(), "intcal20",
+      standard ? kal::CurveUse::kStandardMethod : kal::CurveUse::kWindowMethod);
   const auto method =
       standard ? kal::batch::StandardMethod(curves, {}) : kal::batch::WindowMethod(curves);
   kal::batch::BatchOptions options;

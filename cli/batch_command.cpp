@@ -1,10 +1,14 @@
-#include <cstdio>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <memory>
 
 #include "batch/batch_list.h"
 #include "batch/list_files.h"
 #include "batch/method.h"
+#include "batch/row_curves.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/numbers.h"
@@ -13,61 +17,91 @@
 namespace kal::cli {
 
 const std::string_view kBatchUsage =
-    "kalibracja-cli batch [FILE|-] [--curve CURVE] [--format csv|json] [--jobs N]\n"
+    "kalibracja-cli batch [FILE|-] [--curve CURVE] [--years bc-ad|cal-bp|signed]\n"
+    "                     [--format csv|json] [--jobs N] [--delta-r R --delta-r-error E]\n"
     "                     [--age-col NAME] [--error-col NAME] [--id-col NAME]\n"
-    "                     [--method spec|standard] [--delta-r R --delta-r-error E]\n"
+    "                     [--method standard|window]\n"
     "  Calibrates a list of dates: reads CSV from FILE (standard input when FILE is \"-\"\n"
     "  or missing) and writes one row per input row, in input order, to standard output.\n"
     "  The first line names the columns; fields are separated by commas, semicolons or\n"
     "  tabs (whichever that line uses most) and may be quoted; UTF-8, CR LF or LF.\n"
-    "  Columns are found by name, whatever the letter case: the age among age, c14age,\n"
-    "  c14_age, cra, bp, \"14c age\"; the error among error, err, sd, std, c14std, c14_sd,\n"
-    "  sigma; an optional id among id, labnr, lab_id, labcode, sample, name. Age and\n"
-    "  error are read as the window reads its boxes. Output columns: id (when the list\n"
-    "  has one), age, error, range_first, range_last, lower, upper, text (the 95% range\n"
-    "  as calibrate prints it) and error_message, empty when the row calibrated. A row\n"
-    "  that cannot be calibrated gets its message and the list goes on.\n"
-    "  --curve CURVE     intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
+    "  Columns are found by name, whatever the letter case, blanks, underscores, hyphens\n"
+    "  and dots: the age among age, age bp, c14 age, 14c age, cra, bp, ...; its error\n"
+    "  among error, err, sd, std, sigma, ...; or, instead of them, f14c and f14c_err, or\n"
+    "  pmc and pmc_err; an optional id among id, lab id, lab code, lab no, labnr, sample\n"
+    "  id, sample, name. Optional per row: curve (a name or path, as --curve), delta_r\n"
+    "  and delta_r_error. Ages and errors are read as the window reads its boxes.\n"
+    "  Every column passes through to the output in its place (the ones above named as\n"
+    "  here), followed by the results and error_message, empty when the row calibrated:\n"
+    "  median (the signed year), median_bp, median_text, and hpd68 and hpd95, each range\n"
+    "  as \"789–465 BC 93.7%, 435–422 BC 1.7%\" (lists of objects as in calibrate --json\n"
+    "  with --format json). A row that cannot be calibrated gets its message and the list\n"
+    "  goes on. A field that starts with =, +, - or @ and is no number is written with a\n"
+    "  ' before it, so that a spreadsheet does not run it as a formula.\n"
+    "  --curve CURVE     the list's curve: intcal20 (default), shcal20, marine20 or the\n"
+    "                    path of a .14c file; each curve is loaded once\n"
+    "  --years STYLE     bc-ad (default), cal-bp or signed, as for calibrate\n"
     "  --format FORMAT   csv (default, with a header line) or json (one object per line)\n"
     "  --jobs N          calibrating threads, 1 to 256 (default 1); the output is the same\n"
     "                    for every N\n"
+    "  --delta-r R, --delta-r-error E\n"
+    "                    a reservoir offset for the rows that give none of their own\n"
     "  --age-col NAME    the age column's name, instead of looking for the usual ones\n"
     "  --error-col NAME  the error column's name\n"
     "  --id-col NAME     the id column's name\n"
-    "  --method METHOD   spec (default: the window's method, the columns above) or\n"
-    "                    standard (the curve's own sigma too): the columns median,\n"
-    "                    hpd68 and hpd95 instead of range_first .. text, each range\n"
-    "                    as \"788BC - 464BC 93.7%, 434BC - 421BC 1.7%\"\n"
-    "  --delta-r R, --delta-r-error E\n"
-    "                    with the standard method: a reservoir offset for every row\n"
-    "  Exit status: 0 every row calibrated, 1 some row did not (see error_message),\n"
-    "  2 bad arguments, an unreadable input or a header without age or error column.\n";
+    "  --method window   the window's method: the columns range_first, range_last, lower,\n"
+    "                    upper and text (the 95% range as calibrate --method window\n"
+    "                    prints it) instead of the results above; whole ages only\n"
+    "  Exit status: 0 every row calibrated, 1 some row did not (see error_message) or the\n"
+    "  output could not be written, 2 bad arguments, an unreadable input or a header\n"
+    "  without the columns needed; 130 or 143 when stopped by SIGINT or SIGTERM, after\n"
+    "  writing every row read so far whole.\n";
 
 namespace {
 
 constexpr int kMaxJobs = 256;
 
-int ExitStatus(batch::ListEnd end) {
-  switch (end) {
-    case batch::ListEnd::kEveryRow:
-      return kExitOk;
-    case batch::ListEnd::kSomeRowsFailed:
-    case batch::ListEnd::kOutputFailed:
-      return kExitFailed;
-    case batch::ListEnd::kNoHeader:
-    case batch::ListEnd::kNoColumn:
-    case batch::ListEnd::kReadFailed:
-      return kExitUsage;
+// The signal that asked the list to stop; 0 while none did. A signal handler
+// can only reach a global, and a lock-free atomic is safe to set from one.
+std::atomic<int> stop_signal{0};
+
+extern "C" void AskToStop(int signal) { stop_signal.store(signal); }
+
+// SIGINT and SIGTERM stop the reading, and the rows read go through whole.
+// A second signal ends the program at once (the handler resets itself), for
+// a list stuck on an output that takes nothing. A signal the program was
+// started ignoring stays ignored.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = AskToStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 2; ++i) {
+      sigaction(kSignals[i], &action, &previous_[i]);
+      if (previous_[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous_[i], nullptr);
+    }
   }
-  return kExitFailed;
-}
+  ~StopOnSignals() {
+    for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[2] = {SIGINT, SIGTERM};
+  struct sigaction previous_[2];
+};
+
+const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& raw) {
   const Arguments args(raw,
                        {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col",
-                        "--method", "--delta-r", "--delta-r-error"},
+                        "--method", "--delta-r", "--delta-r-error", "--years"},
                        {});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() > 1) return UsageError("batch reads one list (FILE or -)");
@@ -92,34 +126,61 @@ int RunBatch(const std::vector<std::string>& raw) {
   options.error_column = args.Value("--error-col");
   options.id_column = args.Value("--id-col");
 
-  const std::string method_name = args.Value("--method").value_or("spec");
-  if (method_name != "spec" && method_name != "standard") {
-    return UsageError("--method takes spec or standard, not \"" + method_name + "\"");
+  const auto method_name = ReadMethod(args);
+  if (!method_name) return UsageError(method_name.error());
+  const bool standard = *method_name == Method::kStandard;
+  if (!standard) {
+    if (auto allowed = CheckWindowMethodOptions(args); !allowed) {
+      return UsageError(allowed.error());
+    }
   }
-  const bool standard = method_name == "standard";
+  const auto years = ReadYears(args);
+  if (!years) return UsageError(years.error());
   const auto offset = ReadReservoirOffset(args);
   if (!offset) return UsageError(offset.error());
-  if (!standard && offset->given) return UsageError("--delta-r goes with --method standard");
 
-  const auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"),
-                                  standard ? CurveUse::kStandardMethod : CurveUse::kWindowMethod);
+  const CurveUse use = standard ? CurveUse::kStandardMethod : CurveUse::kWindowMethod;
+  const std::string curve_name = args.Value("--curve").value_or("intcal20");
+  auto curve = ResolveCurve(curve_name, use);
   if (!curve) return UsageError(curve.error());
+  batch::RowCurves curves(std::move(curve).value(), curve_name, use);
 
   const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
-  auto input = batch::FileSource::Open(path);
+  auto input = batch::FileSource::Open(path, &stop_signal);
   if (!input) return UsageError(input.error());
 
-  const auto method = standard ? batch::StandardMethod(curve->annual(), curve->name(),
-                                                       offset->delta_r, offset->delta_r_error)
-                               : batch::WindowMethod(curve->table(), curve->name());
-  batch::ListOutcome outcome =
-      batch::RunBatchList((*input)->Source(), batch::FileSink(stdout), *method, options);
-  batch::FinishOnFiles(outcome, **input, stdout);
-  const int status = ExitStatus(outcome.end);
-  if (status != kExitOk) {
-    std::cerr << "kalibracja-cli: " << (path == "-" ? "" : path + ": ") << outcome.message << "\n";
+  const auto method = standard
+                          ? batch::StandardMethod(curves, {.delta_r = offset->delta_r,
+                                                           .delta_r_error = offset->delta_r_error,
+                                                           .years = *years,
+                                                           .format = options.format})
+                          : batch::WindowMethod(curves);
+  batch::FdOutput output(STDOUT_FILENO);
+  batch::ListOutcome outcome;
+  {
+    const StopOnSignals stop_on_signals;
+    outcome = batch::RunBatchList((*input)->Source(), batch::SinkOf(output), *method, options);
   }
-  return status;
+  const std::string input_name = path == "-" ? "standard input" : path;
+  switch (outcome.end) {
+    case batch::ListEnd::kEveryRow:
+      return kExitOk;
+    case batch::ListEnd::kSomeRowsFailed:
+      return Failure(input_name + ": " + outcome.message);
+    case batch::ListEnd::kStopped: {
+      const int signal = stop_signal.load();
+      std::cerr << "kalibracja-cli: " << SignalName(signal) << ": " << outcome.message << "\n";
+      return 128 + signal;
+    }
+    case batch::ListEnd::kOutputFailed:
+      return Failure("writing standard output failed: " + output.problem());
+    case batch::ListEnd::kReadFailed:
+      return UsageError(input_name + ": " + outcome.message + ": " + (*input)->problem());
+    case batch::ListEnd::kNoHeader:
+    case batch::ListEnd::kNoColumn:
+      return UsageError(input_name + ": " + outcome.message);
+  }
+  return kExitFailed;
 }
 
 }  // namespace kal::cli

@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include "core/calibration.h"
@@ -57,33 +58,174 @@ int UsageError(std::string_view message) {
   return kExitUsage;
 }
 
-Result<Inputs> ReadInputs(std::string_view age_text, std::string_view error_text) {
-  const auto age = TextToInt(age_text);
-  if (!age) return Error{"the age \"" + std::string(age_text) + "\" is not an integer"};
-  const auto error = TextToInt(error_text);
-  if (!error) return Error{"the error \"" + std::string(error_text) + "\" is not an integer"};
-  const auto sigma = CheckedSigma(*age, *error);
-  if (!sigma) return Error{sigma.error()};
-  return Inputs{*age, *error, *sigma};
+int Failure(std::string_view message) {
+  std::cerr << "kalibracja-cli: " << message << "\n";
+  return kExitFailed;
 }
 
-Result<int32_t> ReadIntegerOption(const Arguments& args, std::string_view option) {
-  const auto text = args.Value(option);
-  if (!text) return 0;
-  const auto value = TextToInt(*text);
-  if (!value) return Error{std::string(option) + " \"" + *text + "\" is not an integer"};
-  return *value;
+std::string WriteFailure(std::string_view file, const InOutError& error) {
+  std::string text = "cannot write " + std::string(file) + ": " + error.message;
+  if (error.message == "I/O error " + std::to_string(error.code)) {
+    text += std::string(" (") + std::strerror(error.code) + ")";
+  }
+  return text;
+}
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The first of the ways people write "plus or minus": the sign in UTF-8, the
+// ASCII spellings, and the sign as a Latin-1 terminal sends it.
+std::optional<std::pair<size_t, size_t>> FindPlusMinus(std::string_view text) {
+  for (std::string_view sign : {"\u00B1", "+/-", "+-"}) {
+    if (const size_t at = text.find(sign); at != std::string_view::npos) {
+      return std::pair(at, sign.size());
+    }
+  }
+  if (const size_t at = text.find('\xB1'); at != std::string_view::npos) return std::pair(at, 1);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<PairTexts> SplitPair(const std::vector<std::string>& parts, std::string_view what,
+                            std::string_view example_value, std::string_view example_error) {
+  std::string joined;
+  for (const std::string& part : parts) {
+    if (!joined.empty()) joined += ' ';
+    joined += part;
+  }
+  const std::string_view text = Trimmed(joined);
+  std::string_view value, error;
+  if (const auto sign = FindPlusMinus(text)) {
+    value = Trimmed(text.substr(0, sign->first));
+    error = Trimmed(text.substr(sign->first + sign->second));
+  } else if (const size_t blank = text.find_first_of(" \t"); blank != std::string_view::npos) {
+    value = text.substr(0, blank);
+    error = Trimmed(text.substr(blank));
+  }
+  auto has_blank = [](std::string_view t) {
+    return t.find_first_of(" \t") != std::string_view::npos;
+  };
+  if (value.empty() || error.empty() || has_blank(value) || has_blank(error)) {
+    std::string message = "give " + std::string(what) + " as \"";
+    message.append(example_value).append(" ").append(example_error).append("\" or \"");
+    message.append(example_value).append("\u00B1").append(example_error).append("\"");
+    if (!text.empty()) message.append(", not \"").append(text).append("\"");
+    return Error{message};
+  }
+  return PairTexts{std::string(value), std::string(error)};
+}
+
+namespace {
+
+// AGE and ERROR as the window reads its boxes.
+Result<std::pair<int32_t, int32_t>> ReadAgeAndError(const std::vector<std::string>& positionals) {
+  const auto texts = SplitPair(positionals, "AGE and ERROR", "2500", "50");
+  if (!texts) return Error{texts.error()};
+  const auto age = TextToInt(texts->value);
+  if (!age) return Error{"the age \"" + texts->value + "\" is not an integer"};
+  const auto error = TextToInt(texts->error);
+  if (!error) return Error{"the error \"" + texts->error + "\" is not an integer"};
+  return std::pair(*age, *error);
+}
+
+}  // namespace
+
+Result<Inputs> ReadInputs(const std::vector<std::string>& positionals) {
+  const auto read = ReadAgeAndError(positionals);
+  if (!read) return Error{read.error()};
+  const auto [age, error] = *read;
+  const auto sigma = CheckedSigma(age, error);
+  if (!sigma) return Error{sigma.error()};
+  return Inputs{age, error, *sigma};
+}
+
+Result<GivenMeasurement> ReadMeasurement(const Arguments& args) {
+  const auto f14c = args.Value("--f14c");
+  const auto pmc = args.Value("--pmc");
+  if (f14c && pmc) return Error{"give --f14c or --pmc, not both"};
+  if (!f14c && !pmc) {
+    const auto read = ReadAgeAndError(args.positionals());
+    if (!read) return Error{read.error()};
+    const Measurement measurement{static_cast<double>(read->first),
+                                  static_cast<double>(read->second)};
+    if (auto usable = CheckMeasurement(measurement); !usable) return Error{usable.error()};
+    return GivenMeasurement{measurement, "", 0, 0};
+  }
+  const std::string option = f14c ? "--f14c" : "--pmc";
+  const std::string unit = f14c ? "F14C" : "pMC";
+  std::vector<std::string> parts = {f14c ? *f14c : *pmc};
+  parts.insert(parts.end(), args.positionals().begin(), args.positionals().end());
+  const auto texts = SplitPair(parts, unit + " and its error", f14c ? "0.7325" : "73.25",
+                               f14c ? "0.0045" : "0.45");
+  if (!texts) return Error{option + ": " + texts.error()};
+  const auto value = ReadDecimal(texts->value);
+  if (!value) return Error{option + ": " + value.error()};
+  const auto error = ReadDecimal(texts->error);
+  if (!error) return Error{option + ": the error " + error.error()};
+  const auto measurement =
+      f14c ? MeasurementOfF14c(*value, *error) : MeasurementOfPmc(*value, *error);
+  if (!measurement) return Error{measurement.error()};
+  return GivenMeasurement{*measurement, unit, *value, *error};
 }
 
 Result<ReservoirOffset> ReadReservoirOffset(const Arguments& args) {
-  const auto delta_r = ReadIntegerOption(args, "--delta-r");
-  if (!delta_r) return Error{delta_r.error()};
-  const auto delta_r_error = ReadIntegerOption(args, "--delta-r-error");
-  if (!delta_r_error) return Error{delta_r_error.error()};
-  if (*delta_r_error < 0) return Error{"--delta-r-error must not be negative"};
-  const bool given =
-      args.Value("--delta-r").has_value() || args.Value("--delta-r-error").has_value();
-  return ReservoirOffset{*delta_r, *delta_r_error, given};
+  ReservoirOffset offset;
+  for (const auto& [option, value] :
+       {std::pair<std::string_view, double*>{"--delta-r", &offset.delta_r},
+        {"--delta-r-error", &offset.delta_r_error}}) {
+    const auto text = args.Value(option);
+    if (!text) continue;
+    offset.given = true;
+    const auto read = ReadDecimal(*text);
+    if (!read) return Error{std::string(option) + ": " + read.error()};
+    *value = *read;
+  }
+  if (auto usable = CheckReservoirOffset(offset.delta_r, offset.delta_r_error); !usable) {
+    return Error{usable.error()};
+  }
+  return offset;
+}
+
+Result<YearStyle> ReadYears(const Arguments& args) {
+  const std::string name = args.Value("--years").value_or("bc-ad");
+  const auto style = YearStyleNamed(name);
+  if (!style) {
+    return Error{"unknown year convention \"" + name + "\": give bc-ad, cal-bp or signed"};
+  }
+  return *style;
+}
+
+Result<Method> ReadMethod(const Arguments& args) {
+  const std::string name = args.Value("--method").value_or("standard");
+  if (name == "standard") return Method::kStandard;
+  if (name == "window") return Method::kWindow;
+  return Error{"unknown method \"" + name + "\": give standard or window"};
+}
+
+Result<void> CheckWindowMethodOptions(const Arguments& args) {
+  if (args.Has("--delta-r") || args.Has("--delta-r-error")) {
+    return Error{
+        "the window's method takes no \u0394R (--delta-r, --delta-r-error); the standard "
+        "method does"};
+  }
+  if (args.Has("--f14c") || args.Has("--pmc")) {
+    return Error{
+        "the window's method takes AGE and ERROR; --f14c and --pmc go with the standard "
+        "method"};
+  }
+  if (args.Has("--years")) {
+    return Error{
+        "the window's method writes years as the window does (779BC); --years goes with "
+        "the standard method"};
+  }
+  return {};
 }
 
 }  // namespace kal::cli

@@ -1,5 +1,6 @@
-// What the command-line commands share: reading their arguments the way the
-// window reads its input boxes, and the curve option.
+// What the command-line commands share: reading their arguments (a date as
+// people write it, read as the window reads its input boxes; F14C and pMC;
+// the reservoir offset; the year convention) and the exit statuses.
 #ifndef KAL_CLI_CLI_COMMON_H_
 #define KAL_CLI_CLI_COMMON_H_
 
@@ -9,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar_years.h"
+#include "core/measurement.h"
 #include "core/result.h"
+#include "export/in_out_error.h"
 
 namespace kal::cli {
 
@@ -29,6 +33,7 @@ class Arguments {
   const std::string& problem() const { return problem_; }
   const std::vector<std::string>& positionals() const { return positionals_; }
   std::optional<std::string> Value(std::string_view option) const;
+  bool Has(std::string_view option) const { return Value(option).has_value(); }
   bool Flag(std::string_view option) const;
 
  private:
@@ -40,28 +45,65 @@ class Arguments {
 
 // Prints "kalibracja-cli: MESSAGE" on stderr and returns kExitUsage.
 int UsageError(std::string_view message);
+// Prints "kalibracja-cli: MESSAGE" on stderr and returns kExitFailed.
+int Failure(std::string_view message);
+
+// "cannot write FILE: REASON": the output a write failed on and why, the
+// system's own words added to a bare "I/O error N".
+std::string WriteFailure(std::string_view file, const InOutError& error);
+
+// A value and its error as people write them: "2500 50", "2500±50",
+// "2500 ± 50", "2500+-50" or "2500+/-50", in one argument or spread over
+// several (the arguments are joined with blanks first). The two texts, or the
+// message that says what was expected: `what` names the pair ("AGE and
+// ERROR"), the example shows it ("2500", "50").
+struct PairTexts {
+  std::string value;
+  std::string error;
+};
+Result<PairTexts> SplitPair(const std::vector<std::string>& parts, std::string_view what,
+                            std::string_view example_value, std::string_view example_error);
 
 // The age and working width of AGE and ERROR as the window reads its texts,
-// or the message that refuses them.
+// or the message that refuses them: the window's method.
 struct Inputs {
   int32_t age = 0;
   int32_t error = 0;
   int32_t sigma = 0;
 };
-Result<Inputs> ReadInputs(std::string_view age_text, std::string_view error_text);
+Result<Inputs> ReadInputs(const std::vector<std::string>& positionals);
 
-// An option's integer, read as AGE and ERROR are; 0 when the option is not
-// given, the message when its value is no integer.
-Result<int32_t> ReadIntegerOption(const Arguments& args, std::string_view option);
+// The measurement the standard method calibrates, as the user gave it: AGE
+// and ERROR (whole numbers, read as the window reads its boxes), or
+// --f14c F ERR or --pmc P ERR (decimal numbers; the error may follow the
+// option as the one positional argument).
+struct GivenMeasurement {
+  Measurement measurement;
+  std::string unit;        // "" for an age, "F14C" or "pMC"
+  double value = 0;        // F14C or pMC as given
+  double value_error = 0;  // and its error
+};
+Result<GivenMeasurement> ReadMeasurement(const Arguments& args);
 
 // The reservoir offset of --delta-r R --delta-r-error E (0 when not given),
-// or the message when a value is no integer or E is negative.
+// or the message when a value is no number or out of the limits.
 struct ReservoirOffset {
-  int32_t delta_r = 0;
-  int32_t delta_r_error = 0;
+  double delta_r = 0;
+  double delta_r_error = 0;
   bool given = false;
 };
 Result<ReservoirOffset> ReadReservoirOffset(const Arguments& args);
+
+// The convention of --years (bc-ad when not given), or the message.
+Result<YearStyle> ReadYears(const Arguments& args);
+
+// The method of --method: the standard one unless "window" is given.
+enum class Method { kStandard, kWindow };
+Result<Method> ReadMethod(const Arguments& args);
+
+// Why the window's method refuses the options given with it, if it does:
+// it takes whole ages alone, and writes years as the window does.
+Result<void> CheckWindowMethodOptions(const Arguments& args);
 
 }  // namespace kal::cli
 

@@ -60,7 +60,7 @@ int RunFigure(const std::vector<std::string>& raw) {
   const Arguments args(
       raw, {"--out", "--curve", "--delta-r", "--delta-r-error", "--years", "--id", "--size"}, {});
   if (!args.problem().empty()) return UsageError(args.problem());
-  if (args.positionals().size() != 2) return UsageError("figure needs AGE and ERROR");
+  if (args.positionals().empty()) return UsageError("figure needs AGE and ERROR");
   const std::string out = args.Value("--out").value_or("");
   if (out.empty()) return UsageError("figure needs --out FILE");
   const auto format = FigureFormatOf(out);
@@ -68,33 +68,29 @@ int RunFigure(const std::vector<std::string>& raw) {
     return UsageError("cannot tell the figure's format from \"" + out +
                       "\": the name must end in .png, .svg or .pdf");
   }
-  const std::string years_name = args.Value("--years").value_or("bc-ad");
-  const auto years = YearStyleNamed(years_name);
-  if (!years) {
-    return UsageError("unknown year style \"" + years_name + "\": give bc-ad, cal-bp or signed");
-  }
+  const auto years = ReadYears(args);
+  if (!years) return UsageError(years.error());
   QSize size(1000, 600);
   if (const auto text = args.Value("--size")) {
     const auto read = ReadSize(*text);
     if (!read) return UsageError(read.error());
     size = *read;
   }
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
-  if (!inputs) return UsageError(inputs.error());
-  if (inputs->error <= 0) return UsageError("the standard method needs an error above 0");
+  const auto given = ReadMeasurement(args);
+  if (!given) return UsageError(given.error());
+  const Measurement& measured = given->measurement;
   const auto offset = ReadReservoirOffset(args);
   if (!offset) return UsageError(offset.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kStandardMethod);
   if (!curve) return UsageError(curve.error());
 
   const StandardInputs corrected =
-      ReservoirCorrected(inputs->age, inputs->error, offset->delta_r, offset->delta_r_error);
+      ReservoirCorrected(measured.age, measured.error, offset->delta_r, offset->delta_r_error);
   StandardResult result;
   CalibrateStandard(curve->annual(), corrected, result);
   if (!result.found) {
-    std::cerr << "kalibracja-cli: "
-              << StandardRefusal(curve->annual(), curve->name(), corrected, result) << "\n";
-    return kExitFailed;
+    return UsageError("the age " + DecimalText(corrected.age) + " lies beyond the reach of " +
+                      curve->name() + ": no calendar year of the curve comes near it");
   }
 
   const HeadlessGui gui;
@@ -103,22 +99,17 @@ int RunFigure(const std::vector<std::string>& raw) {
   const QString curve_name = FigureText(curve->name());
   std::optional<std::pair<double, double>> delta_r;
   if (offset->given) delta_r = std::pair<double, double>(offset->delta_r, offset->delta_r_error);
-  data.title = DateFigureTitle(FigureText(args.Value("--id").value_or("")).trimmed(), inputs->age,
-                               inputs->error, curve_name, delta_r);
+  data.title = DateFigureTitle(FigureText(args.Value("--id").value_or("")).trimmed(), measured.age,
+                               measured.error, curve_name, delta_r);
   data.credit = CurveCredit(curve_name, FigureText(curve->reference()));
 
   DateFigure figure;
   const auto bytes = RenderFigure(
       *format, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
       data.title, data.credit);
-  if (!bytes) {
-    std::cerr << "kalibracja-cli: " << bytes.error() << "\n";
-    return kExitFailed;
-  }
+  if (!bytes) return Failure(bytes.error());
   if (const auto failed = WriteFigureFile(out, *bytes)) {
-    std::cerr << "kalibracja-cli: cannot write the figure to " << out << ": " << failed->message
-              << "\n";
-    return kExitFailed;
+    return Failure(WriteFailure(out, *failed));
   }
   return kExitOk;
 }

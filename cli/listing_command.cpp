@@ -1,5 +1,3 @@
-#include <cerrno>
-#include <cstdio>
 #include <iostream>
 
 #include "cli/cli_common.h"
@@ -12,7 +10,8 @@ namespace kal::cli {
 
 const std::string_view kListingUsage =
     "kalibracja-cli listing AGE ERROR [--curve CURVE] [--rsi NAME]\n"
-    "  Calibrates AGE and ERROR as calibrate does and prints the window's normalised\n"
+    "  Calibrates AGE and ERROR as calibrate --method window does and prints the window's\n"
+    "  normalised\n"
     "  distribution as the window's export lists it: one line per calendar year, the\n"
     "  signed year (negative BC), a tab and the value with five decimals, each line\n"
     "  ending in CR LF.\n"
@@ -35,17 +34,13 @@ class ListingOutput final : public ExportWindow {
   void ClearListing() override {}
   void AppendListingLine(std::string_view) override {}
   void CopyListing(std::string_view text) override {
-    // Written as bytes: the CR LF line ends are part of the listing.
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-      error_ = errno;
-    }
+    // Written as bytes (the CR LF line ends are part of the listing); a
+    // failure to write them is the program's to report, at its end.
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  int error() const { return error_; }
 
  private:
   std::string name_;
-  int error_ = 0;
 };
 
 }  // namespace
@@ -53,8 +48,8 @@ class ListingOutput final : public ExportWindow {
 int RunListing(const std::vector<std::string>& raw) {
   const Arguments args(raw, {"--curve", "--rsi"}, {});
   if (!args.problem().empty()) return UsageError(args.problem());
-  if (args.positionals().size() != 2) return UsageError("listing needs AGE and ERROR");
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
+  if (args.positionals().empty()) return UsageError("listing needs AGE and ERROR");
+  const auto inputs = ReadInputs(args.positionals());
   if (!inputs) return UsageError(inputs.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
   if (!curve) return UsageError(curve.error());
@@ -72,12 +67,7 @@ int RunListing(const std::vector<std::string>& raw) {
 
   ListingOutput output(args.Value("--rsi").value_or(""));
   if (const auto failure = ExportDistribution(state, output, SystemExportFiles())) {
-    std::cerr << "kalibracja-cli: " << failure->message << "\n";
-    return kExitFailed;
-  }
-  if (output.error()) {
-    std::cerr << "kalibracja-cli: " << InOutErrorFromSystem(output.error()).message << "\n";
-    return kExitFailed;
+    return Failure(WriteFailure("\"Data " + output.NameText() + ".rsi\"", *failure));
   }
   return kExitOk;
 }

@@ -20,7 +20,8 @@ const std::string_view kPlotUsage =
     "  Draws the window's picture of one calibration into a PNG file of 777 x 297\n"
     "  pixels: the distribution plot (one pixel column per calendar year, the bar as\n"
     "  high as the year's weight) over the year ruler, as the window shows them after\n"
-    "  its calculation. AGE and ERROR are read as for calibrate. Needs no display.\n"
+    "  its calculation, by the window's method. AGE and ERROR are read as for calibrate\n"
+    "  (\"2501 50\", \"2501±50\"). Needs no display.\n"
     "  --png FILE     the picture to write, a name ending in .png; an existing file is\n"
     "                 replaced only by a complete new one; exit status 1 when it cannot\n"
     "                 be written\n"
@@ -31,14 +32,14 @@ const std::string_view kPlotUsage =
 int RunPlot(const std::vector<std::string>& raw) {
   const Arguments args(raw, {"--curve", "--png"}, {});
   if (!args.problem().empty()) return UsageError(args.problem());
-  if (args.positionals().size() != 2) return UsageError("plot needs AGE and ERROR");
+  if (args.positionals().empty()) return UsageError("plot needs AGE and ERROR");
   const std::optional<std::string> png = args.Value("--png");
   if (!png || png->empty()) return UsageError("plot needs --png FILE");
   // The picture is always a PNG; a name promising another format would mislead.
   if (FigureFormatOf(*png) != FigureFormat::kPng) {
     return UsageError("the picture \"" + *png + "\" is a PNG: its name must end in .png");
   }
-  const auto inputs = ReadInputs(args.positionals()[0], args.positionals()[1]);
+  const auto inputs = ReadInputs(args.positionals());
   if (!inputs) return UsageError(inputs.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
   if (!curve) return UsageError(curve.error());
@@ -63,9 +64,7 @@ int RunPlot(const std::vector<std::string>& raw) {
     return kExitFailed;
   }
   if (const auto failed = WriteFigureFile(*png, bytes)) {
-    std::cerr << "kalibracja-cli: cannot write the picture to " << *png << ": " << failed->message
-              << "\n";
-    return kExitFailed;
+    return Failure(WriteFailure(*png, *failed));
   }
   if (!beyond) {
     std::cerr << "kalibracja-cli: " << beyond.error() << "\n";

@@ -68,18 +68,21 @@ endif()
 # Failures: message on stderr, nothing on stdout, status 1, old file unchanged.
 run(1 listing 2501 50 --rsi nowhere/x)
 expect_equal("missing folder stdout" "${out}" "")
-expect_equal("missing folder" "${err}" "kalibracja-cli: Invalid filename\n")
+expect_equal("missing folder" "${err}"
+             "kalibracja-cli: cannot write \"Data nowhere/x.rsi\": Invalid filename\n")
 
 file(WRITE "${WORK_DIR}/Data kept.rsi" "protected")
 file(CHMOD "${WORK_DIR}/Data kept.rsi" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
 run(1 listing 2501 50 --rsi kept)
-expect_equal("read-only file" "${err}" "kalibracja-cli: File access denied\n")
+expect_equal("read-only file" "${err}"
+             "kalibracja-cli: cannot write \"Data kept.rsi\": File access denied\n")
 file(READ "${WORK_DIR}/Data kept.rsi" kept)
 expect_equal("read-only file content" "${kept}" "protected")
 
 string(REPEAT "n" 251 long_name)
 run(1 listing 2501 50 --rsi ${long_name})
-expect_equal("name too long" "${err}" "kalibracja-cli: I/O error 36\n")
+expect_equal("name too long" "${err}"
+             "kalibracja-cli: cannot write \"Data ${long_name}.rsi\": I/O error 36 (File name too long)\n")
 
 file(GLOB left RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
 list(SORT left)

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <span>
+#include <string_view>
 
 #include "ui/error_display.h"
 #include "ui/form1.h"
@@ -11,17 +16,71 @@
 
 namespace kal::ui {
 
+namespace {
+
+// Qt's own options (QGuiApplication's and QApplication's, and the X11
+// aliases), which Qt takes out of the arguments itself: those that take the
+// next argument as their value, and those that take none.
+constexpr std::string_view kQtValueOptions[] = {
+    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle",       "-session",       "-display", "-geometry",
+    "-style",       "-stylesheet",         "-title",         "-name",    "-visual"};
+constexpr std::string_view kQtFlagOptions[] = {"-reverse", "-widgetcount", "-nograb", "-dograb",
+                                               "-sync"};
+
+bool OneOf(std::string_view arg, std::span<const std::string_view> list) {
+  for (std::string_view option : list) {
+    if (arg == option) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    const size_t semicolon = list.find(';', from);
+    parts.push_back(list.substr(from, semicolon - from));
+    if (semicolon == std::string::npos) return parts;
+    from = semicolon + 1;
+  }
+}
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Qt's complaints while it looks for a display that is not there are the
+// program's to say in its own words.
+QtMessageHandler qt_default_handler = nullptr;
+void OnlyFatalMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) qt_default_handler(type, context, message);
+}
+
+}  // namespace
+
 Result<WindowOptions> ParseWindowOptions(const std::vector<std::string>& args) {
   WindowOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "--curve") {
       if (i + 1 == args.size()) return Error{"--curve needs a curve name or a file path"};
       options.curve = args[++i];
     } else if (arg.starts_with("--curve=")) {
       options.curve = arg.substr(8);
+    } else if (OneOf(arg, kQtValueOptions)) {
+      if (i + 1 == args.size()) return Error{arg + " needs a value"};
+      if (arg == "-platform") options.platform = args[i + 1];
+      ++i;
+    } else if (OneOf(arg, kQtFlagOptions) || arg.starts_with("-style=") ||
+               arg.starts_with("-qmljsdebugger=")) {
+      // Qt's own.
     } else {
       return Error{"unknown argument \"" + arg + "\"; see kalibracja --help"};
     }
@@ -31,41 +90,108 @@ Result<WindowOptions> ParseWindowOptions(const std::vector<std::string>& args) {
 }
 
 std::string WindowHelp() {
-  return "Usage: kalibracja [--curve intcal20|shcal20|marine20|PATH] [--help]\n"
+  return "Usage: kalibracja [--curve intcal20|shcal20|marine20|PATH] [--help] [--version]\n"
          "Opens the calibration window: a radiocarbon age and its error give the calendar\n"
-         "distribution and its 95% range, while the age sweeps by itself.\n\n" +
+         "distribution and its 95% range, while the age sweeps by itself. Needs a display\n"
+         "(DISPLAY, or WAYLAND_DISPLAY on Wayland).\n\n" +
          CurveHelp();
 }
 
-std::optional<LoadedCurve> OpenCurveOrReport(const std::string& key_or_path) {
-  Result<LoadedCurve> curve = ResolveCurve(key_or_path, CurveUse::kWindowMethod);
+std::string PlatformList(
+    const std::optional<std::string>& platform,
+    const std::function<std::optional<std::string>(const char*)>& environment) {
+  if (platform) return *platform;
+  if (const auto chosen = environment("QT_QPA_PLATFORM"); chosen && !chosen->empty()) {
+    return *chosen;
+  }
+  return environment("XDG_SESSION_TYPE") == "wayland" ? "wayland;xcb" : "xcb";
+}
+
+Result<void> CheckDisplay(
+    const std::optional<std::string>& platform,
+    const std::function<std::optional<std::string>(const char*)>& environment) {
+  const std::string list = PlatformList(platform, environment);
+  auto set = [&](const char* name) {
+    const auto value = environment(name);
+    return value && !value->empty();
+  };
+  bool wants_x = false, wants_wayland = false;
+  for (const std::string& name : Split(list)) {
+    if (name.starts_with("xcb")) {
+      if (set("DISPLAY")) return {};
+      wants_x = true;
+    } else if (name.starts_with("wayland")) {
+      if (set("WAYLAND_DISPLAY")) return {};
+      wants_wayland = true;
+    } else if (!name.empty()) {
+      return {};  // a platform that needs no display of ours
+    }
+  }
+  const std::string why = wants_x && wants_wayland ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                          : wants_wayland          ? "WAYLAND_DISPLAY is not set"
+                                                   : "DISPLAY is not set";
+  return Error{"no display to open the window on (" + why + ")"};
+}
+
+std::optional<LoadedCurve> CurveOrReport(Result<LoadedCurve> curve) {
   if (curve.ok()) return std::move(curve).value();
   std::cerr << "kalibracja: " << curve.error() << "\n";
   ShowErrorBox(QString::fromStdString(curve.error()));
   return std::nullopt;
 }
 
+std::optional<LoadedCurve> OpenCurveOrReport(const std::string& key_or_path) {
+  return CurveOrReport(ResolveCurve(key_or_path, CurveUse::kWindowMethod));
+}
+
 int RunWindowProgram(int argc, char** argv) {
-  // Help and argument errors need no display, so they come before Qt starts.
-  const std::vector<std::string> raw(argv + 1, argv + argc);
-  for (const std::string& arg : raw) {
-    if (arg == "--help" || arg == "-h") {
-      std::cout << WindowHelp();
-      return kExitOk;
-    }
-  }
-  QApplication application(argc, argv);
-  std::vector<std::string> args;
-  const QStringList arguments = QApplication::arguments();  // Qt's own options removed
-  for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
+  // A write beyond a file-size limit fails (EFBIG) and the export says so,
+  // instead of the signal ending the program with a file half made.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Everything that needs no display comes before Qt starts.
+  const std::vector<std::string> args(argv + 1, argv + argc);
   const Result<WindowOptions> options = ParseWindowOptions(args);
+  if (options.ok() && options->help) {
+    std::cout << WindowHelp() << std::flush;
+    return std::cout ? kExitOk : kExitUsage;
+  }
+  if (options.ok() && options->version) {
+    std::cout << "kalibracja " << KAL_VERSION << "\n" << std::flush;
+    return std::cout ? kExitOk : kExitUsage;
+  }
   if (!options.ok()) {
     std::cerr << "kalibracja: " << options.error() << "\n";
     return kExitUsage;
   }
-  std::optional<LoadedCurve> curve = OpenCurveOrReport(options->curve);
-  if (!curve) return kExitUsage;
-  TForm1 form(std::move(*curve));
+  Result<LoadedCurve> curve = ResolveCurve(options->curve, CurveUse::kWindowMethod);
+  if (const auto display = CheckDisplay(options->platform, Environment); !display) {
+    if (!curve) std::cerr << "kalibracja: " << curve.error() << "\n";
+    std::cerr << "kalibracja: " << display.error() << "\n";
+    return kExitUsage;
+  }
+
+  // A display named but not reachable would make Qt abort. With the
+  // offscreen platform after the ones asked for, Qt starts instead, and the
+  // program says what happened.
+  const std::string platforms = PlatformList(options->platform, Environment);
+  if (!options->platform)
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platforms + ";offscreen"));
+  qt_default_handler = qInstallMessageHandler(OnlyFatalMessages);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(qt_default_handler);
+  const std::vector<std::string> asked = Split(platforms);
+  if (QGuiApplication::platformName() == "offscreen" &&
+      std::find(asked.begin(), asked.end(), "offscreen") == asked.end()) {
+    const std::string display =
+        Environment("DISPLAY").value_or(Environment("WAYLAND_DISPLAY").value_or(""));
+    std::cerr << "kalibracja: no display to open the window on (cannot connect to " << display
+              << ")\n";
+    return kExitUsage;
+  }
+
+  std::optional<LoadedCurve> loaded = CurveOrReport(std::move(curve));
+  if (!loaded) return kExitUsage;
+  TForm1 form(std::move(*loaded));
   // The probes of tools/measure-startup and tools/measure-sweep, when asked.
   WatchFirstPlotPaint(form.Image1);
   WatchSweep(&form);

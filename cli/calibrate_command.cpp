@@ -29,7 +29,7 @@ const std::string_view kCalibrateUsage =
     "  --f14c F ERR       the measurement as fraction modern carbon: the age is\n"
     "                     -8033 ln F with error 8033 ERR / F\n"
     "  --pmc P ERR        the same in percent modern carbon (P = 100 F)\n"
-    "  --curve CURVE      intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
+    "  --curve CURVE      a curve name below (intcal20 by default) or a .14c file\n"
     "  --delta-r R, --delta-r-error E\n"
     "                     a reservoir offset (meant for marine20): the age calibrated is\n"
     "                     AGE - R with error sqrt(ERROR^2 + E^2); R may be negative\n"
@@ -37,13 +37,16 @@ const std::string_view kCalibrateUsage =
     "                     (years before 1950), or signed (the program's own years: year 0\n"
     "                     is 1 BC, -788 is 789 BC)\n"
     "  --json             one JSON object: age, error, curve, years, median, median_bp,\n"
-    "                     median_text, and hpd68 and hpd95, lists of {from, to, from_bp,\n"
+    "                     median_text, hpd68 and hpd95, lists of {from, to, from_bp,\n"
     "                     to_bp, from_text, to_text, probability} (signed years, cal BP,\n"
-    "                     the texts in the chosen years; oldest first; percent)\n"
+    "                     the texts in the chosen years; oldest first; percent), and\n"
+    "                     note (where an end of the curve cuts the distribution)\n"
     "  --method window    the window's method instead: a Gaussian of width error + 5 and\n"
     "                     the 95% range as the window writes it (\"779BC - 427BC\"); takes\n"
     "                     AGE and ERROR only. With --json: the keys age, error, sigma,\n"
-    "                     range_first, range_last, centre_year, sum, lower, upper, text\n";
+    "                     range_first, range_last, centre_year, sum, lower, upper, text\n"
+    "  An age beyond what the curve reaches is said on stderr, with exit status 1\n"
+    "  (with --json the object carries it as error_message).\n";
 
 namespace {
 
@@ -57,8 +60,13 @@ int RunWindowMethod(const Arguments& args) {
 
   CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
   const CalibrationResult result = Calibrate(state);
+  // An age beyond the curve has no range, whatever "0AD - 0AD" would say.
+  const auto weight =
+      CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast}, result,
+                        inputs->age, inputs->sigma);
 
   if (!args.Flag("--json")) {
+    if (!weight) return Failure(weight.error());
     std::cout << result.text << "\n";
     return kExitOk;
   }
@@ -69,8 +77,10 @@ int RunWindowMethod(const Arguments& args) {
             << ",\"range_last\":" << state.RangeLast
             << ",\"centre_year\":" << CentreYear(state.RangeFirst, state.RangeLast)
             << ",\"sum\":" << sum << ",\"lower\":" << result.lower << ",\"upper\":" << result.upper
-            << ",\"text\":" << batch::JsonString(result.text) << "}\n";
-  return kExitOk;
+            << ",\"text\":" << batch::JsonString(result.text);
+  if (!weight) std::cout << ",\"error_message\":" << batch::JsonString(weight.error());
+  std::cout << "}\n";
+  return weight ? kExitOk : Failure(weight.error());
 }
 
 // The characters a UTF-8 text takes on a terminal, for the columns to line up.
@@ -123,10 +133,10 @@ int RunStandardMethod(const Arguments& args) {
       ReservoirCorrected(measured.age, measured.error, offset->delta_r, offset->delta_r_error);
   StandardResult result;
   CalibrateStandard(curve->annual(), corrected, result);
-  if (!result.found) {
-    return UsageError("the age " + DecimalText(corrected.age) + " lies beyond the reach of " +
-                      curve->name() + ": no calendar year of the curve comes near it");
-  }
+  const std::string refusal =
+      result.found ? std::string()
+                   : StandardRefusal(curve->annual(), curve->name(), corrected, result);
+  const std::string note = result.found ? CutNote(curve->annual(), curve->name(), result) : "";
 
   std::string out;
   if (args.Flag("--json")) {
@@ -141,16 +151,22 @@ int RunStandardMethod(const Arguments& args) {
              ",\"delta_r_error\":" + DecimalText(offset->delta_r_error);
     }
     out += ",\"curve\":" + batch::JsonString(curve->name()) +
-           ",\"years\":" + batch::JsonString(YearStyleName(*years)) + ",";
+           ",\"years\":" + batch::JsonString(YearStyleName(*years));
+    if (!result.found) {
+      std::cout << out << ",\"error_message\":" << batch::JsonString(refusal) << "}\n";
+      return Failure(refusal);
+    }
+    out += ",";
     batch::AppendMedianJson(out, result.median, *years);
     out += ",\"hpd68\":";
     batch::AppendIntervalsJson(out, result.hpd68, *years);
     out += ",\"hpd95\":";
     batch::AppendIntervalsJson(out, result.hpd95, *years);
-    out += "}\n";
+    out += ",\"note\":" + batch::JsonString(note) + "}\n";
     std::cout << out;
     return kExitOk;
   }
+  if (!result.found) return Failure(refusal);
   out = curve->name() + ", " + MeasurementText(*given);
   if (offset->given) {
     out += ", \u0394R " + DecimalText(offset->delta_r) + " ± " + DecimalText(offset->delta_r_error);
@@ -164,6 +180,7 @@ int RunStandardMethod(const Arguments& args) {
   }
   PrintIntervals(out, "68.3%", result.hpd68, *years, width);
   PrintIntervals(out, "95.4%", result.hpd95, *years, width);
+  if (!note.empty()) out += "note    " + note + "\n";
   std::cout << out;
   return kExitOk;
 }

@@ -25,7 +25,7 @@ const std::string_view kFigureUsage =
     "                 the figure's size at 96 pixels per inch); an existing file is\n"
     "                 replaced only by a complete new one; exit status 1 when it cannot\n"
     "                 be written\n"
-    "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
+    "  --curve CURVE  a curve name below (intcal20 by default) or a .14c file\n"
     "  --delta-r R, --delta-r-error E\n"
     "                 a reservoir offset (meant for marine20): the age calibrated is\n"
     "                 AGE - R with error sqrt(ERROR^2 + E^2)\n"
@@ -89,8 +89,7 @@ int RunFigure(const std::vector<std::string>& raw) {
   StandardResult result;
   CalibrateStandard(curve->annual(), corrected, result);
   if (!result.found) {
-    return UsageError("the age " + DecimalText(corrected.age) + " lies beyond the reach of " +
-                      curve->name() + ": no calendar year of the curve comes near it");
+    return Failure(StandardRefusal(curve->annual(), curve->name(), corrected, result));
   }
 
   const HeadlessGui gui;

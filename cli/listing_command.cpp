@@ -10,18 +10,16 @@ namespace kal::cli {
 
 const std::string_view kListingUsage =
     "kalibracja-cli listing AGE ERROR [--curve CURVE] [--rsi NAME]\n"
-    "  Calibrates AGE and ERROR as calibrate --method window does and prints the window's\n"
-    "  normalised\n"
-    "  distribution as the window's export lists it: one line per calendar year, the\n"
-    "  signed year (negative BC), a tab and the value with five decimals, each line\n"
-    "  ending in CR LF.\n"
-    "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
+    "  Calibrates AGE and ERROR as calibrate --method window does and prints the\n"
+    "  window's normalised distribution as the window's export lists it: one line per\n"
+    "  calendar year, the signed year (negative BC), a tab and the value with five\n"
+    "  decimals, each line ending in CR LF. An age beyond the curve is said, with exit\n"
+    "  status 1, and no file is written.\n"
+    "  --curve CURVE  a curve name below (intcal20 by default) or a .14c file\n"
     "  --rsi NAME     also write the file \"Data NAME.rsi\" in the current directory:\n"
     "                 little-endian 32-bit floats, the first and the last year, then one\n"
     "                 value per year. An existing file is replaced only when the new one\n"
-    "                 is complete; a failure leaves it as it was and exits with 1.\n"
-    "  An age beyond what the curve reaches is said on standard error, exit status 1,\n"
-    "  and nothing is listed or written.\n";
+    "                 is complete; a failure leaves it as it was and exits with 1.\n";
 
 namespace {
 
@@ -56,13 +54,12 @@ int RunListing(const std::vector<std::string>& raw) {
 
   CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
   const CalibrationResult result = Calibrate(state);
-  // A window without weight has no distribution to list: nothing is written.
-  if (auto beyond =
+  // An age beyond the curve has no distribution to list, nor a file to write.
+  if (auto weight =
           CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast},
                             result, inputs->age, inputs->sigma);
-      !beyond) {
-    std::cerr << "kalibracja-cli: " << beyond.error() << "\n";
-    return kExitFailed;
+      !weight) {
+    return Failure(weight.error());
   }
 
   ListingOutput output(args.Value("--rsi").value_or(""));

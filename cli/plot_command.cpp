@@ -25,9 +25,7 @@ const std::string_view kPlotUsage =
     "  --png FILE     the picture to write, a name ending in .png; an existing file is\n"
     "                 replaced only by a complete new one; exit status 1 when it cannot\n"
     "                 be written\n"
-    "  --curve CURVE  intcal20 (default), shcal20, marine20 or the path of a .14c file\n"
-    "  An age beyond what the curve reaches is said on standard error, exit status 1;\n"
-    "  the picture is written all the same.\n";
+    "  --curve CURVE  a curve name below (intcal20 by default) or a .14c file\n";
 
 int RunPlot(const std::vector<std::string>& raw) {
   const Arguments args(raw, {"--curve", "--png"}, {});
@@ -49,11 +47,6 @@ int RunPlot(const std::vector<std::string>& raw) {
   CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
   DistributionPictures pictures;
   const CalibrationResult result = Calibrate(state, &pictures);
-  // The picture is the window's, drawn all the same; the status says that
-  // it shows no range.
-  const auto beyond =
-      CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast}, result,
-                        inputs->age, inputs->sigma);
 
   const QImage picture = ShownTogether(pictures.Plot(), pictures.Ruler());
   QByteArray bytes;
@@ -66,9 +59,13 @@ int RunPlot(const std::vector<std::string>& raw) {
   if (const auto failed = WriteFigureFile(*png, bytes)) {
     return Failure(WriteFailure(*png, *failed));
   }
-  if (!beyond) {
-    std::cerr << "kalibracja-cli: " << beyond.error() << "\n";
-    return kExitFailed;
+  // The picture is the window's even for an age beyond the curve; the
+  // command still says that it has no range.
+  if (auto weight =
+          CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast},
+                            result, inputs->age, inputs->sigma);
+      !weight) {
+    return Failure(weight.error());
   }
   return kExitOk;
 }

@@ -120,6 +120,38 @@ TEST(StandardRows, TheListsOffsetServesRowsWithoutTheirOwn) {
   EXPECT_EQ(run.lines[2], "1500,40,0,0," + SingleResult("marine20", {1500, 40}));
 }
 
+// A marine fraction per row mixes the row's curve with its marine curve, the
+// reservoir offset then going to the marine part.
+TEST(StandardRows, AMarineFractionPerRowMixesTheCurve) {
+  const ListRun run = RunStandard(
+      "id,age,error,curve,marine_fraction,marine_fraction_error,delta_r,delta_r_error\n"
+      "m,3000,30,,0.3,0.05,-150,30\n"
+      "n,3000,30,shcal20,0.5,,,\n"
+      "z,3000,30,,0,,,\n"
+      "x,3000,30,marine20,0.3,,,\n"
+      "b,3000,30,,1.5,,,\n");
+  ASSERT_EQ(run.lines.size(), 6u);
+  auto mixed = [](std::string_view curve, const MarineMix& mix) {
+    const LoadedCurve loaded =
+        MixMarine(ResolveCurve(curve, CurveUse::kStandardMethod).value(), mix).value();
+    StandardResult result;
+    CalibrateStandard(loaded.annual(), {3000, 30}, result);
+    EXPECT_TRUE(result.found);
+    return std::to_string(result.median) + "," + std::to_string(CalBpOfYear(result.median)) + "," +
+           CalendarYearText(result.median, YearStyle::kBcAd) + "," +
+           Csv(IntervalsText(result.hpd68, YearStyle::kBcAd)) + "," +
+           Csv(IntervalsText(result.hpd95, YearStyle::kBcAd)) + ",,";
+  };
+  EXPECT_EQ(run.lines[1],
+            "m,3000,30,,0.3,0.05,-150,30," + mixed("intcal20", {0.3, 0.05, -150, 30}));
+  EXPECT_EQ(run.lines[2], "n,3000,30,shcal20,0.5,,,," + mixed("shcal20", {0.5, 0, 0, 0}));
+  // No marine share at all is the atmospheric curve itself.
+  EXPECT_EQ(run.lines[3], "z,3000,30,,0,,,," + SingleResult("intcal20", {3000, 30}));
+  EXPECT_NE(run.lines[4].find(",,,,,,,"), std::string::npos) << run.lines[4];
+  EXPECT_NE(run.lines[5].find("the marine fraction must lie between 0 and 1"), std::string::npos)
+      << run.lines[5];
+}
+
 TEST(StandardRows, AgesFromF14cAndPmc) {
   const Measurement from_f14c = MeasurementOfF14c(0.7325, 0.0045).value();
   const ListRun run = RunStandard(
@@ -145,7 +177,8 @@ TEST(StandardRows, TheLimitsOfEveryCommand) {
   EXPECT_EQ(run.lines[1], "2500,0,,,,,,,the error must be above 0");
   EXPECT_EQ(run.lines[2], "2500,10001,,,,,,,errors above 10000 years are not supported");
   EXPECT_EQ(run.lines[3], "2500,2000000000,,,,,,,errors above 10000 years are not supported");
-  EXPECT_EQ(run.lines[4], "2000000,50,,,,,,,the age must lie between -1000000 and 1000000 years BP");
+  EXPECT_EQ(run.lines[4],
+            "2000000,50,,,,,,,the age must lie between -1000000 and 1000000 years BP");
 }
 
 TEST(StandardRows, YearConventionsAndJsonLists) {

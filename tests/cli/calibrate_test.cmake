@@ -74,7 +74,7 @@ if(zeros STREQUAL "" OR text MATCHES " 0\\.0%")
 endif()
 
 # JSON: signed years, cal BP and the texts of the chosen convention.
-expect_run(0 "{\"age\":2500,\"error\":50,\"curve\":\"IntCal20\",\"years\":\"bc-ad\",\"median\":-629,\"median_bp\":2579,\"median_text\":\"630 BC\",\"hpd68\":[{\"from\":-770,\"to\":-725,\"from_bp\":2720,\"to_bp\":2675,\"from_text\":\"771 BC\",\"to_text\":\"726 BC\",\"probability\":15.8},{\"from\":-704,\"to\":-702,\"from_bp\":2654,\"to_bp\":2652,\"from_text\":\"705 BC\",\"to_text\":\"703 BC\",\"probability\":0.9},{\"from\":-696,\"to\":-662,\"from_bp\":2646,\"to_bp\":2612,\"from_text\":\"697 BC\",\"to_text\":\"663 BC\",\"probability\":12.7},{\"from\":-649,\"to\":-544,\"from_bp\":2599,\"to_bp\":2494,\"from_text\":\"650 BC\",\"to_text\":\"545 BC\",\"probability\":39.2}],\"hpd95\":[{\"from\":-788,\"to\":-464,\"from_bp\":2738,\"to_bp\":2414,\"from_text\":\"789 BC\",\"to_text\":\"465 BC\",\"probability\":93.7},{\"from\":-434,\"to\":-421,\"from_bp\":2384,\"to_bp\":2371,\"from_text\":\"435 BC\",\"to_text\":\"422 BC\",\"probability\":1.7}]}\n"
+expect_run(0 "{\"age\":2500,\"error\":50,\"curve\":\"IntCal20\",\"years\":\"bc-ad\",\"median\":-629,\"median_bp\":2579,\"median_text\":\"630 BC\",\"hpd68\":[{\"from\":-770,\"to\":-725,\"from_bp\":2720,\"to_bp\":2675,\"from_text\":\"771 BC\",\"to_text\":\"726 BC\",\"probability\":15.8},{\"from\":-704,\"to\":-702,\"from_bp\":2654,\"to_bp\":2652,\"from_text\":\"705 BC\",\"to_text\":\"703 BC\",\"probability\":0.9},{\"from\":-696,\"to\":-662,\"from_bp\":2646,\"to_bp\":2612,\"from_text\":\"697 BC\",\"to_text\":\"663 BC\",\"probability\":12.7},{\"from\":-649,\"to\":-544,\"from_bp\":2599,\"to_bp\":2494,\"from_text\":\"650 BC\",\"to_text\":\"545 BC\",\"probability\":39.2}],\"hpd95\":[{\"from\":-788,\"to\":-464,\"from_bp\":2738,\"to_bp\":2414,\"from_text\":\"789 BC\",\"to_text\":\"465 BC\",\"probability\":93.7},{\"from\":-434,\"to\":-421,\"from_bp\":2384,\"to_bp\":2371,\"from_text\":\"435 BC\",\"to_text\":\"422 BC\",\"probability\":1.7}],\"note\":\"\"}\n"
            calibrate 2500 50 --json)
 execute_process(COMMAND ${CLI} calibrate 2500 50 --json --years cal-bp OUTPUT_VARIABLE json)
 string(JSON text GET "${json}" hpd95 0 from_text)
@@ -84,7 +84,7 @@ if(NOT text STREQUAL "2738 cal BP" OR NOT years STREQUAL "cal-bp")
 endif()
 
 # A reservoir offset below the curve's, without --method: 1500 + 150 ± 50.
-expect_run(0 "{\"age\":1500,\"error\":40,\"delta_r\":-150,\"delta_r_error\":30,\"curve\":\"Marine20\",\"years\":\"bc-ad\",\"median\":908,\"median_bp\":1042,\"median_text\":\"AD 908\",\"hpd68\":[{\"from\":828,\"to\":996,\"from_bp\":1122,\"to_bp\":954,\"from_text\":\"AD 828\",\"to_text\":\"AD 996\",\"probability\":68.6}],\"hpd95\":[{\"from\":727,\"to\":1058,\"from_bp\":1223,\"to_bp\":892,\"from_text\":\"AD 727\",\"to_text\":\"AD 1058\",\"probability\":95.4}]}\n"
+expect_run(0 "{\"age\":1500,\"error\":40,\"delta_r\":-150,\"delta_r_error\":30,\"curve\":\"Marine20\",\"years\":\"bc-ad\",\"median\":908,\"median_bp\":1042,\"median_text\":\"AD 908\",\"hpd68\":[{\"from\":828,\"to\":996,\"from_bp\":1122,\"to_bp\":954,\"from_text\":\"AD 828\",\"to_text\":\"AD 996\",\"probability\":68.6}],\"hpd95\":[{\"from\":727,\"to\":1058,\"from_bp\":1223,\"to_bp\":892,\"from_text\":\"AD 727\",\"to_text\":\"AD 1058\",\"probability\":95.4}],\"note\":\"\"}\n"
            calibrate 1500 40 --curve marine20 --delta-r -150 --delta-r-error 30 --json)
 # A user's curve file: a straight line with sigma 30 gives a Gaussian of sigma 50
 # around 550 BC (the signed year -550, 551 BC).
@@ -143,7 +143,20 @@ if(NOT last_err STREQUAL "kalibracja-cli: the error must be above 0\n")
 endif()
 expect_run(2 "" calibrate 2500 10001)
 expect_run(2 "" calibrate 2500 2147483647)
-expect_run(2 "" calibrate 60000 50)
+# Beyond the curve: said on stderr, status 1; JSON carries it too.
+expect_run(1 "" calibrate 60000 50)
+expect_run(1 "{\"age\":60000,\"error\":50,\"curve\":\"IntCal20\",\"years\":\"bc-ad\",\"error_message\":\"the age 60000 BP is older than IntCal20 reaches (about 50190 BP)\"}\n"
+           calibrate 60000 50 --json)
+expect_run(1 "" calibrate 60000 50 --method window)
+expect_run(1 "" calibrate 60000 50 --method window --json)
+if(NOT last_err STREQUAL "kalibracja-cli: the age 60000 BP is older than IntCal20 reaches (about 50190 BP)\n")
+  message(FATAL_ERROR "60000 50 --method window: ${last_err}")
+endif()
+# Near the young end the curve cuts the distribution, and the text says so.
+execute_process(COMMAND ${CLI} calibrate 50 30 OUTPUT_VARIABLE text)
+if(NOT text MATCHES "\nnote    the distribution is cut by the younger end of IntCal20 \\(cal BP 0\\)\n$")
+  message(FATAL_ERROR "50 30: ${text}")
+endif()
 expect_run(2 "" calibrate 2500 abc)
 expect_run(2 "" calibrate 2500)
 expect_run(2 "" calibrate 2500 50 60)

@@ -88,6 +88,14 @@ file(GLOB left RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
 list(SORT left)
 expect_equal("files in the folder" "${left}" "Data  .rsi;Data kept.rsi;Data run.rsi")
 
+# An age beyond the curve has nothing to list: a message, status 1, no file.
+run(1 listing 60000 50 --rsi beyond)
+expect_equal("beyond the curve" "${out}|${err}"
+             "|kalibracja-cli: the age 60000 BP is older than IntCal20 reaches (about 50190 BP)\n")
+if(EXISTS "${WORK_DIR}/Data beyond.rsi")
+  message(FATAL_ERROR "a listing beyond the curve wrote its file")
+endif()
+
 # Argument refusals, as for calibrate.
 run(2 listing 2500)
 run(2 listing 0 50)

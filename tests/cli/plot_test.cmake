@@ -36,9 +36,15 @@ endfunction()
 
 expect_status(0 plot 2501 50 --png ${WORK_DIR}/first.png)
 expect_png(${WORK_DIR}/first.png)
-# Beyond the curve: said, status 1, and the picture written all the same.
-expect_status(1 plot 10 10 --curve=shcal20 --png=${WORK_DIR}/young.png)
+expect_status(0 plot 150 10 --curve=shcal20 --png=${WORK_DIR}/young.png)
 expect_png(${WORK_DIR}/young.png)
+
+# Beyond the curve: the window's picture all the same, and status 1.
+expect_status(1 plot 60000 50 --png ${WORK_DIR}/beyond.png)
+expect_png(${WORK_DIR}/beyond.png)
+if(NOT last_err MATCHES "older than IntCal20 reaches")
+  message(FATAL_ERROR "plot beyond the curve: ${last_err}")
+endif()
 
 expect_status(1 plot 2501 50 --png ${WORK_DIR}/no-such-folder/plot.png)
 if(NOT last_err MATCHES "no-such-folder/plot.png")

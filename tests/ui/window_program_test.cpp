@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "ui/form1.h"
 #include "ui/message_boxes.h"
 
@@ -23,6 +27,10 @@ TEST(WindowProgram, Options) {
       {{"--curve="}, nullptr, false},
       {{"--frobnicate"}, nullptr, false},
       {{"2500"}, nullptr, false},
+      // Qt's own options are Qt's.
+      {{"-style", "fusion", "--curve", "shcal20"}, "shcal20", false},
+      {{"-reverse", "-platform", "offscreen"}, "intcal20", false},
+      {{"-platform"}, nullptr, false},
   };
   for (const auto& c : cases) {
     const auto options = ParseWindowOptions(c.args);
@@ -34,6 +42,48 @@ TEST(WindowProgram, Options) {
     }
     EXPECT_EQ(options->curve, c.curve) << label;
     EXPECT_EQ(options->help, c.help) << label;
+  }
+}
+
+TEST(WindowProgram, VersionAndPlatform) {
+  const auto options = ParseWindowOptions({"-platform", "xcb", "--version"});
+  ASSERT_TRUE(options.ok());
+  EXPECT_TRUE(options->version);
+  EXPECT_EQ(options->platform, "xcb");
+}
+
+// Whether a window can open, from the platform asked for and the environment.
+TEST(WindowProgram, DisplayChecks) {
+  const struct {
+    std::optional<std::string> platform;
+    std::map<std::string, std::string> environment;
+    const char* problem;  // nullptr: a display to open on
+  } cases[] = {
+      {{}, {}, "no display to open the window on (DISPLAY is not set)"},
+      {{}, {{"DISPLAY", ""}}, "(DISPLAY is not set)"},
+      {{}, {{"DISPLAY", ":0"}}, nullptr},
+      {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr},
+      {{}, {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "(DISPLAY is not set)"},
+      {{}, {{"QT_QPA_PLATFORM", "wayland"}}, "(WAYLAND_DISPLAY is not set)"},
+      {{}, {{"QT_QPA_PLATFORM", "wayland;xcb"}}, "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      {{}, {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, nullptr},
+      {{}, {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}}, nullptr},
+      {"offscreen", {}, nullptr},
+      {"xcb", {{"QT_QPA_PLATFORM", "offscreen"}}, "(DISPLAY is not set)"},
+      {"vnc", {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto environment = [&](const char* name) -> std::optional<std::string> {
+      const auto found = c.environment.find(name);
+      if (found == c.environment.end()) return std::nullopt;
+      return found->second;
+    };
+    const auto display = CheckDisplay(c.platform, environment);
+    const std::string label = c.platform.value_or("") + " " + PlatformList(c.platform, environment);
+    ASSERT_EQ(display.ok(), c.problem == nullptr) << label;
+    if (c.problem != nullptr) {
+      EXPECT_NE(display.error().find(c.problem), std::string::npos) << display.error();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "batch/row_writer.h"
@@ -9,6 +10,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/calibration.h"
+#include "core/mixed_curve.h"
 #include "core/numbers.h"
 #include "core/standard_calibration.h"
 #include "data/curves.h"
@@ -18,6 +20,7 @@ namespace kal::cli {
 const std::string_view kCalibrateUsage =
     "kalibracja-cli calibrate AGE ERROR [--curve CURVE] [--years bc-ad|cal-bp|signed] [--json]\n"
     "                         [--delta-r R --delta-r-error E] [--method standard|window]\n"
+    "                         [--marine-fraction P --marine-fraction-error E]\n"
     "kalibracja-cli calibrate --f14c F ERR | --pmc P ERR [options as above]\n"
     "  Calibrates one radiocarbon age (years BP) with its one-sigma error, written\n"
     "  \"2500 50\", \"2500±50\", \"2500 ± 50\" or \"2500+-50\". AGE and ERROR are read as\n"
@@ -33,6 +36,11 @@ const std::string_view kCalibrateUsage =
     "  --delta-r R, --delta-r-error E\n"
     "                     a reservoir offset (meant for marine20): the age calibrated is\n"
     "                     AGE - R with error sqrt(ERROR^2 + E^2); R may be negative\n"
+    "  --marine-fraction P, --marine-fraction-error E\n"
+    "                     a sample with a share P (0..1, error E) of marine carbon: the\n"
+    "                     curve is mixed with the marine curve of its generation\n"
+    "                     (Marine20 for the 2020 curves), and --delta-r then shifts that\n"
+    "                     marine curve\n"
     "  --years STYLE      bc-ad (default; historical, no year 0: 789 BC, AD 1), cal-bp\n"
     "                     (years before 1950), or signed (the program's own years: year 0\n"
     "                     is 1 BC, -788 is 789 BC)\n"
@@ -115,6 +123,25 @@ void PrintIntervals(std::string& out, std::string_view level,
   }
 }
 
+// The marine mix of --marine-fraction P --marine-fraction-error E with the
+// reservoir offset; nullopt without --marine-fraction.
+Result<std::optional<MarineMix>> ReadMarineMix(const Arguments& args,
+                                               const ReservoirOffset& offset) {
+  const auto fraction = args.Value("--marine-fraction");
+  const auto error = args.Value("--marine-fraction-error");
+  if (!fraction) {
+    if (error) return Error{"--marine-fraction-error goes with --marine-fraction"};
+    return std::optional<MarineMix>();
+  }
+  const auto p = ReadDecimal(*fraction);
+  if (!p) return Error{"--marine-fraction: " + p.error()};
+  const auto e = ReadDecimal(error.value_or("0"));
+  if (!e) return Error{"--marine-fraction-error: " + e.error()};
+  const MarineMix mix{*p, *e, offset.delta_r, offset.delta_r_error};
+  if (auto checked = CheckMarineMix(mix); !checked) return Error{checked.error()};
+  return std::optional<MarineMix>(mix);
+}
+
 int RunStandardMethod(const Arguments& args) {
   if (args.positionals().empty() && !args.Has("--f14c") && !args.Has("--pmc")) {
     return UsageError("calibrate needs AGE and ERROR, or --f14c F ERR, or --pmc P ERR");
@@ -127,10 +154,21 @@ int RunStandardMethod(const Arguments& args) {
   if (!offset) return UsageError(offset.error());
   auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kStandardMethod);
   if (!curve) return UsageError(curve.error());
+  // With a marine fraction the reservoir offset belongs to the marine curve
+  // mixed in, not to the measurement.
+  const auto mix = ReadMarineMix(args, *offset);
+  if (!mix) return UsageError(mix.error());
+  if (*mix) {
+    auto mixed = MixMarine(*curve, **mix);
+    if (!mixed) return UsageError(mixed.error());
+    curve = std::move(mixed);
+  }
 
   const Measurement& measured = given->measurement;
-  const StandardInputs corrected =
-      ReservoirCorrected(measured.age, measured.error, offset->delta_r, offset->delta_r_error);
+  const StandardInputs corrected = *mix
+                                       ? StandardInputs{measured.age, measured.error}
+                                       : ReservoirCorrected(measured.age, measured.error,
+                                                            offset->delta_r, offset->delta_r_error);
   StandardResult result;
   CalibrateStandard(curve->annual(), corrected, result);
   const std::string refusal =
@@ -150,6 +188,10 @@ int RunStandardMethod(const Arguments& args) {
       out += ",\"delta_r\":" + DecimalText(offset->delta_r) +
              ",\"delta_r_error\":" + DecimalText(offset->delta_r_error);
     }
+    if (*mix) {
+      out += ",\"marine_fraction\":" + DecimalText((*mix)->fraction) +
+             ",\"marine_fraction_error\":" + DecimalText((*mix)->fraction_error);
+    }
     out += ",\"curve\":" + batch::JsonString(curve->name()) +
            ",\"years\":" + batch::JsonString(YearStyleName(*years));
     if (!result.found) {
@@ -168,7 +210,7 @@ int RunStandardMethod(const Arguments& args) {
   }
   if (!result.found) return Failure(refusal);
   out = curve->name() + ", " + MeasurementText(*given);
-  if (offset->given) {
+  if (offset->given && !*mix) {  // a mixed curve's name carries its offset
     out += ", \u0394R " + DecimalText(offset->delta_r) + " ± " + DecimalText(offset->delta_r_error);
   }
   out += "\nmedian  " + CalendarYearText(result.median, *years) + "\n";
@@ -188,9 +230,10 @@ int RunStandardMethod(const Arguments& args) {
 }  // namespace
 
 int RunCalibrate(const std::vector<std::string>& raw) {
-  const Arguments args(
-      raw, {"--curve", "--method", "--delta-r", "--delta-r-error", "--years", "--f14c", "--pmc"},
-      {"--json"});
+  const Arguments args(raw,
+                       {"--curve", "--method", "--delta-r", "--delta-r-error", "--years", "--f14c",
+                        "--pmc", "--marine-fraction", "--marine-fraction-error"},
+                       {"--json"});
   if (!args.problem().empty()) return UsageError(args.problem());
   const auto method = ReadMethod(args);
   if (!method) return UsageError(method.error());

@@ -215,6 +215,9 @@ Result<void> CheckWindowMethodOptions(const Arguments& args) {
         "the window's method takes no \u0394R (--delta-r, --delta-r-error); the standard "
         "method does"};
   }
+  if (args.Has("--marine-fraction") || args.Has("--marine-fraction-error")) {
+    return Error{"the window's method takes no marine fraction; the standard method does"};
+  }
   if (args.Has("--f14c") || args.Has("--pmc")) {
     return Error{
         "the window's method takes AGE and ERROR; --f14c and --pmc go with the standard "

@@ -177,9 +177,10 @@ struct LoadedCurve::Forms {
   Result<CurveTable> MakeTable() {
     if (kind == CurveKind::kPostBomb && before == nullptr) {
       return Error{name +
-                   " covers only years after 1950; the window's method needs a curve that "
-                   "reaches back from the present: give a pre-bomb curve, or use the standard "
-                   "method"};
+                   " covers only years after 1950, which the window's method does not search: "
+                   "give a pre-bomb curve (the standard method also takes one joined to the "
+                   "zone, intcal20+" +
+                   std::string(embedded->key) + ")"};
     }
     if (atmospheric != nullptr) return Error{name + " serves the standard method only"};
     if (before != nullptr) return before->Table();

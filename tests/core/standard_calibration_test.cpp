@@ -231,6 +231,58 @@ TEST(IntervalsText, YearsAsTheWindowWritesThemWithPercents) {
   EXPECT_EQ(IntervalsText({}), "");
 }
 
+// A measurement more than 4 combined sigmas beyond the curve's oldest or
+// youngest age is refused, saying which end and what the curve reaches; one
+// within 4 sigmas of an end year's age, or beyond the curve's extreme age,
+// gets its ranges with a note that the curve cuts them. The line here runs
+// from age 0 at 1950 to age 1000 at 950, sigma 0, so an error of 10 is the
+// combined sigma.
+TEST(CalibrateStandard, BeyondAndNearTheCurvesEnds) {
+  const AnnualCurve line = CurveOf("0,0,0\n1000,1000,0\n");
+  const struct {
+    double age;
+    bool found, cut_older, cut_younger;
+    const char* said;  // the refusal or the note
+  } cases[] = {
+      {500, true, false, false, ""},
+      {959.5, true, false, false, ""},
+      {961, true, true, false,
+       "the distribution is cut by the older end of the line (cal BP 1000)"},
+      {1040, true, true, false,
+       "the distribution is cut by the older end of the line (cal BP 1000)"},
+      {1040.5, false, false, false,
+       "the age 1040.5 BP is older than the line reaches (about 1000 BP)"},
+      {-40, true, false, true, "the distribution is cut by the younger end of the line (cal BP 0)"},
+      {-40.5, false, false, false,
+       "the age -40.5 BP is younger than the line reaches (about 0 BP)"},
+  };
+  StandardResult result;
+  for (const auto& c : cases) {
+    CalibrateStandard(line, {c.age, 10}, result);
+    EXPECT_EQ(result.found, c.found) << c.age;
+    EXPECT_EQ(result.cut_older, c.cut_older) << c.age;
+    EXPECT_EQ(result.cut_younger, c.cut_younger) << c.age;
+    EXPECT_EQ(result.found ? CutNote(line, "the line", result)
+                           : StandardRefusal(line, "the line", {c.age, 10}, result),
+              c.said)
+        << c.age;
+  }
+  // A wide measurement reaches both ends.
+  CalibrateStandard(line, {500, 1000}, result);
+  EXPECT_EQ(CutNote(line, "the line", result),
+            "the distribution is cut by both ends of the line (cal BP 1000 and cal BP 0)");
+  EXPECT_EQ(StandardRefusal(line, "the line", {500, 0}, result), "the error must be above 0");
+
+  // 234 +- 15 BP with Delta R 262 +- 47 on Marine20 is -28 +- 49 BP, some 630
+  // years younger than Marine20's youngest age: refused, not 1897-1931 AD.
+  const AnnualCurve marine = ResolveCurve("marine20", CurveUse::kStandardMethod).value().annual();
+  const StandardInputs shifted = ReservoirCorrected(234, 15, 262, 47);
+  CalibrateStandard(marine, shifted, result);
+  EXPECT_FALSE(result.found);
+  EXPECT_EQ(StandardRefusal(marine, "Marine20", shifted, result),
+            "the age -28 BP is younger than Marine20 reaches (about 600 BP)");
+}
+
 // Year y is cal BP 1950 - y and prints as |y|BC: -788 is cal BP 2738, which the
 // published figures for these dates also call 788 BC.
 TEST(CalibrateStandard, IntCal20AgreesWithPublishedRanges) {

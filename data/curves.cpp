@@ -451,6 +451,28 @@ LoadedCurve DefaultCurve() {
   return ResolveCurve(EmbeddedCurves()[0].key, CurveUse::kWindowMethod).value();
 }
 
+namespace {
+
+// `words` in lines of at most 90 characters, each after `indent`.
+std::string Wrapped(std::string_view words, std::string_view indent) {
+  constexpr size_t kWidth = 90;
+  std::string text, line(indent);
+  while (!words.empty()) {
+    const size_t blank = words.find(' ');
+    const std::string_view word = words.substr(0, blank);
+    words = blank == std::string_view::npos ? std::string_view() : words.substr(blank + 1);
+    if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+      text += line + "\n";
+      line = indent;
+    }
+    if (line.size() > indent.size()) line += ' ';
+    line += word;
+  }
+  return text + line + "\n";
+}
+
+}  // namespace
+
 std::string CurveHelp() {
   std::string text = "Curves (--curve):\n";
   for (const EmbeddedCurve& curve : EmbeddedCurves()) {
@@ -460,7 +482,7 @@ std::string CurveHelp() {
     }
     text += "  " + std::string(curve.key) + std::string(12 - curve.key.size(), ' ') +
             std::string(curve.name) + ": " + std::string(covers) + "\n";
-    text += "              " + std::string(curve.reference) + "\n";
+    text += Wrapped(curve.reference, "              ");
   }
   text +=
       "  PRE+ZONE    a pre-bomb atmospheric curve followed after 1950 by a post-bomb zone,\n"

@@ -90,7 +90,7 @@ Result<WindowOptions> ParseWindowOptions(const std::vector<std::string>& args) {
 }
 
 std::string WindowHelp() {
-  return "Usage: kalibracja [--curve intcal20|shcal20|marine20|PATH] [--help] [--version]\n"
+  return "Usage: kalibracja [--curve CURVE] [--help] [--version]\n"
          "Opens the calibration window: a radiocarbon age and its error give the calendar\n"
          "distribution and its 95% range, while the age sweeps by itself. Needs a display\n"
          "(DISPLAY, or WAYLAND_DISPLAY on Wayland).\n\n" +

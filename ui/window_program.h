@@ -1,4 +1,4 @@
-// The window program's entry: kalibracja [--curve intcal20|shcal20|marine20|PATH]
+// The window program's entry: kalibracja [--curve CURVE]
 // [--help] [--version], besides Qt's own options (-platform, -style, ...).
 // The arguments are read and the curve loaded before anything of the GUI
 // starts, so that a wrong argument or an unusable curve is reported even

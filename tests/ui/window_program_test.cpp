@@ -89,9 +89,18 @@ TEST(WindowProgram, DisplayChecks) {
 
 TEST(WindowProgram, HelpListsTheCurvesWithTheirReferences) {
   const std::string help = WindowHelp();
+  // The references are wrapped: read as one line of words.
+  std::string words;
+  for (char c : help) {
+    if (c == '\n' || c == ' ') {
+      if (!words.empty() && words.back() != ' ') words += ' ';
+    } else {
+      words += c;
+    }
+  }
   for (const EmbeddedCurve& curve : EmbeddedCurves()) {
     EXPECT_NE(help.find(curve.key), std::string::npos) << curve.key;
-    EXPECT_NE(help.find(curve.reference), std::string::npos) << curve.key;
+    EXPECT_NE(words.find(curve.reference), std::string::npos) << curve.key;
   }
 }
 

@@ -1,5 +1,7 @@
 // A date list as CSV: whatever its bytes, the streaming reader never crashes,
-// and the records it gives do not depend on how the input arrives in pieces.
+// and the records it gives (their fields, lines and the lines where a stray
+// quote opened) do not depend on how the input arrives in pieces; a record
+// always starts after the one before it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace {
 
 struct Reading {
   std::vector<std::vector<std::string>> records;
-  std::vector<int> flags;
+  std::vector<uint64_t> flags;  // per record: line, quote line, too long, reached end
 };
 
 Reading Read(std::string_view text, size_t piece) {
@@ -31,7 +33,13 @@ Reading Read(std::string_view text, size_t piece) {
     std::vector<std::string> fields;
     for (size_t i = 0; i < record.size(); ++i) fields.emplace_back(record[i]);
     reading.records.push_back(std::move(fields));
-    reading.flags.push_back(record.too_long() * 2 + record.unterminated());
+    if (!reading.flags.empty() && record.line() <= reading.flags[reading.flags.size() - 4]) {
+      std::abort();  // records go forward through the lines
+    }
+    reading.flags.push_back(record.line());
+    reading.flags.push_back(record.quote_line());
+    reading.flags.push_back(record.too_long());
+    reading.flags.push_back(record.quote_reached_end());
   }
   return reading;
 }

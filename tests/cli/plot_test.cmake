@@ -36,6 +36,17 @@ endfunction()
 
 expect_status(0 plot 2501 50 --png ${WORK_DIR}/first.png)
 expect_png(${WORK_DIR}/first.png)
+# A platform in the environment that needs a display it does not have: the
+# command draws offscreen all the same.
+foreach(platform xcb wayland "xcb;wayland")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "QT_QPA_PLATFORM=${platform}" ${CLI} plot
+                          2501 50 --png ${WORK_DIR}/platform.png
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "QT_QPA_PLATFORM=${platform}: status ${status}, stderr [${err}]")
+  endif()
+  expect_png(${WORK_DIR}/platform.png)
+endforeach()
 expect_status(0 plot 150 10 --curve=shcal20 --png=${WORK_DIR}/young.png)
 expect_png(${WORK_DIR}/young.png)
 

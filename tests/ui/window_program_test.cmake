@@ -45,3 +45,10 @@ execute_process(COMMAND ${no_display} ${PROGRAM} --version RESULT_VARIABLE statu
 if(NOT status EQUAL 0 OR NOT out MATCHES "^kalibracja [0-9]+\\.[0-9]+\\.[0-9]+\n$")
   message(FATAL_ERROR "--version: status ${status}, [${out}]")
 endif()
+# A display named but not there: said, not an abort in Qt.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:64999 --unset=QT_QPA_PLATFORM
+                        --unset=WAYLAND_DISPLAY --unset=XDG_SESSION_TYPE ${PROGRAM}
+                RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 20)
+if(NOT status EQUAL 2 OR NOT err STREQUAL "kalibracja: no display to open the window on (cannot connect to :64999)\n")
+  message(FATAL_ERROR "an unreachable display: status ${status}, stderr [${err}]")
+endif()

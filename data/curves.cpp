@@ -412,6 +412,8 @@ const CurveTable& LoadedCurve::table() const { return UsableOrEnd(forms_->Table(
 
 const AnnualCurve& LoadedCurve::annual() const { return UsableOrEnd(forms_->Annual()); }
 
+const Result<AnnualCurve>& LoadedCurve::annual_form() const { return forms_->Annual(); }
+
 Result<LoadedCurve> ResolveCurve(std::string_view name, CurveUse use) {
   auto forms = FormsNamed(name);
   if (!forms) return Error{forms.error()};

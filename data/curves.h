@@ -78,6 +78,10 @@ class LoadedCurve {
   // other is a fault of the program when the curve cannot give it, and ends
   // the program with a message.
   const AnnualCurve& annual() const;
+  // The standard method's form, or why the curve cannot give it: the way to
+  // ask a curve file resolved for the window's method without ending the
+  // program.
+  const Result<AnnualCurve>& annual_form() const;
 
   struct Forms;  // where the forms come from, and each once made
 

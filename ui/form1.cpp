@@ -2,9 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QRegion>
-#include <QShortcut>
 #include <iterator>
 #include <utility>
 
@@ -12,6 +10,7 @@
 #include "export/distribution_export.h"
 #include "ui/error_display.h"
 #include "ui/jog_and_sweep.h"
+#include "ui/window_menu.h"
 
 namespace kal::ui {
 
@@ -150,16 +149,6 @@ TForm1::TForm1(LoadedCurve curve, QWidget* parent)
                    });
   QObject::connect(ButtonEx, &QPushButton::clicked, &handlers_,
                    [this] { DispatchEvent([this] { ButtonExClick(ButtonEx); }); });
-  // The export's controls are hidden; Ctrl+E brings them into view at their
-  // places and hides them again.
-  auto* show_export = new QShortcut(QKeySequence(QStringLiteral("Ctrl+E")), this);
-  QObject::connect(show_export, &QShortcut::activated, &handlers_, [this] {
-    const bool shown = !ButtonEx->isVisible();
-    ButtonEx->setVisible(shown);
-    Edit1->setVisible(shown);
-    Memo1->setVisible(shown);
-  });
-
   // Enabled from the start; its first tick comes from the message loop.
   Timer1 = new EventTimer(1, true, this);
   QObject::connect(Timer1, &EventTimer::Tick, &handlers_,
@@ -169,6 +158,7 @@ TForm1::TForm1(LoadedCurve curve, QWidget* parent)
   QObject::connect(this, &ScrollingForm::Resized, &handlers_,
                    [this] { DispatchEvent([this] { FormResize(this); }); });
   DispatchEvent([this] { FormCreate(this); });
+  menu_ = new WindowMenu(this);
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -180,7 +170,27 @@ void TForm1::FormCreate(QObject*) {
   state_.GaussReady = false;
 }
 
+void TForm1::SetCurve(LoadedCurve curve) {
+  next_curve_ = std::move(curve);
+  setWindowTitle(WindowCaption(*next_curve_));
+  SpinEditDataChange(this);
+}
+
+void TForm1::ShowExport(bool shown) {
+  // The export's controls are hidden; they come into view at their places
+  // and go again.
+  ButtonEx->setVisible(shown);
+  Edit1->setVisible(shown);
+  Memo1->setVisible(shown);
+}
+
 void TForm1::Button1Click(QObject*) {
+  if (next_curve_) {
+    curve_ = std::move(*next_curve_);
+    next_curve_.reset();
+    state_.CalCurve = &curve_.table();
+    emit CurveChanged();
+  }
   const CalibrationResult result = Calibrate(state_, drawing_);
   // A window without weight is no range: the age lies beyond the curve.
   const bool beyond =

@@ -12,6 +12,10 @@
 // Calculated() follows every calculation that has finished, its result text
 // and pictures in place: what follows the window (a figure, a probe) attaches
 // there and to the controls' own signals.
+//
+// Beside the controls the window has its context menu and shortcuts
+// (WindowMenu): the figure window, the choice of curve, the export controls
+// and the result on the clipboard.
 #ifndef KAL_UI_FORM1_H_
 #define KAL_UI_FORM1_H_
 
@@ -21,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <optional>
 
 #include "core/calibration.h"
 #include "data/curves.h"
@@ -32,6 +37,8 @@
 #include "ui/spin_edit.h"
 
 namespace kal::ui {
+
+class WindowMenu;
 
 // "Kalibracja 14C", with the curve's name after a dash unless it is the default.
 QString WindowCaption(const LoadedCurve& curve);
@@ -74,7 +81,23 @@ class TForm1 : public ScrollingForm {
   void ButtonExClick(QObject* Sender);
 
   const CalibrationState& State() const { return state_; }
+  // The curve of the last calculation (before the first, the one to start
+  // with).
   const LoadedCurve& Curve() const { return curve_; }
+
+  // Another curve for the calculations. The caption names it at once; the
+  // next calculation, which runs at once when the inputs allow, takes it up,
+  // so that the pictures, the result and the export always belong to one
+  // curve. The weight table stays: it depends on the error alone.
+  void SetCurve(LoadedCurve curve);
+  // The curve named in the caption: the one the next calculation uses.
+  const LoadedCurve& ChosenCurve() const { return next_curve_ ? *next_curve_ : curve_; }
+
+  // The export's controls (ButtonEx, Edit1, Memo1), hidden at start.
+  bool ExportShown() const { return !ButtonEx->isHidden(); }
+  void ShowExport(bool shown);
+
+  WindowMenu* Menu() const { return menu_; }
 
   // Steps 3 and 4 of every calculation: by default the ruler and the plot
   // drawn into the pictures Image2 and Image1 show; nullptr draws nothing.
@@ -84,14 +107,18 @@ class TForm1 : public ScrollingForm {
 
  signals:
   void Calculated();
+  // A calculation has taken up the curve chosen before it; Curve() is new.
+  void CurveChanged();
 
  private:
   LoadedCurve curve_;
+  std::optional<LoadedCurve> next_curve_;
   CalibrationState state_;
   DistributionPictures pictures_;
   CalibrationDrawing* drawing_ = &pictures_;
   uint64_t rulers_shown_ = 0;
   QImage jog_strip_;
+  WindowMenu* menu_;
   // The context of every handler's connection. It goes first when the window
   // is destroyed, before the state the handlers work on and before the base
   // class deletes the controls, so that Qt ends the connections before any

@@ -9,7 +9,9 @@
 
 #include "core/numbers.h"
 #include "plot/distribution_pictures.h"
+#include "ui/figure_window.h"
 #include "ui/form1.h"
+#include "ui/window_menu.h"
 
 namespace kal::ui {
 namespace {
@@ -59,7 +61,9 @@ class SweepWatch final : public QObject {
   }
 
   void Finish() {
-    if (!stats_.Write(pictures_.PlotDrawings(), pictures_.RulerDrawings())) {
+    const FigureWindow* figure = form_->Menu()->Figure();
+    const uint64_t figure_frames = figure != nullptr ? figure->FramesShown() : 0;
+    if (!stats_.Write(pictures_.PlotDrawings(), pictures_.RulerDrawings(), figure_frames)) {
       std::fprintf(stderr, "kalibracja: cannot write the sweep's counters to %s\n",
                    stats_.Path().c_str());
     }
@@ -98,7 +102,7 @@ void SweepStats::PlotPainted(uint64_t plots_drawn) {
   ++pictures_shown_;
 }
 
-bool SweepStats::Write(uint64_t plots_drawn, uint64_t rulers_drawn) const {
+bool SweepStats::Write(uint64_t plots_drawn, uint64_t rulers_drawn, uint64_t figure_frames) const {
   const double seconds =
       ticks_ == 0
           ? 0.0
@@ -109,11 +113,12 @@ bool SweepStats::Write(uint64_t plots_drawn, uint64_t rulers_drawn) const {
   const int written = std::fprintf(
       file,
       "seconds %.6f\nticks %llu\nplots_drawn %llu\nrulers_drawn %llu\npictures_shown %llu\n"
-      "late_ticks %llu\ncpu_seconds %.6f\n",
+      "late_ticks %llu\ncpu_seconds %.6f\nfigure_frames %llu\n",
       seconds, static_cast<unsigned long long>(ticks_),
       static_cast<unsigned long long>(plots_drawn), static_cast<unsigned long long>(rulers_drawn),
       static_cast<unsigned long long>(pictures_shown_),
-      static_cast<unsigned long long>(late_ticks_), cpu);
+      static_cast<unsigned long long>(late_ticks_), cpu,
+      static_cast<unsigned long long>(figure_frames));
   return (std::fclose(file) == 0) && written > 0;
 }
 

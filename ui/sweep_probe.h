@@ -1,7 +1,8 @@
 // The sweep probe of tools/measure-sweep: counters that tell whether the
 // pictures keep up with the age sweep (ticks, pictures drawn and shown, ticks
 // that came before the last picture was shown, and the process's CPU time
-// from the first tick), attached to the window from outside. With
+// from the first tick, and the frames the figure window showed when it is
+// open), attached to the window from outside. With
 // KALIBRACJA_SWEEP_STATS naming a file, the window sweeps for
 // KALIBRACJA_SWEEP_SECONDS (5 when unset or not a whole number above 0), then
 // the counters are written to the file and the window closes. Without the
@@ -35,8 +36,8 @@ class SweepStats {
   void PlotPainted(uint64_t plots_drawn);
   // Writes "name value" lines: seconds, ticks, plots_drawn, rulers_drawn,
   // pictures_shown, late_ticks, cpu_seconds (seconds and CPU time from the
-  // first tick to now). False when the file cannot be written.
-  bool Write(uint64_t plots_drawn, uint64_t rulers_drawn) const;
+  // first tick to now), figure_frames. False when the file cannot be written.
+  bool Write(uint64_t plots_drawn, uint64_t rulers_drawn, uint64_t figure_frames = 0) const;
 
  private:
   std::string path_;

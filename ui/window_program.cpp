@@ -13,6 +13,7 @@
 #include "ui/form1.h"
 #include "ui/startup_probe.h"
 #include "ui/sweep_probe.h"
+#include "ui/window_menu.h"
 
 namespace kal::ui {
 
@@ -69,6 +70,8 @@ Result<WindowOptions> ParseWindowOptions(const std::vector<std::string>& args) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
+    } else if (arg == "--figure") {
+      options.figure = true;
     } else if (arg == "--curve") {
       if (i + 1 == args.size()) return Error{"--curve needs a curve name or a file path"};
       options.curve = args[++i];
@@ -90,10 +93,12 @@ Result<WindowOptions> ParseWindowOptions(const std::vector<std::string>& args) {
 }
 
 std::string WindowHelp() {
-  return "Usage: kalibracja [--curve CURVE] [--help] [--version]\n"
+  return "Usage: kalibracja [--curve CURVE] [--figure] [--help] [--version]\n"
          "Opens the calibration window: a radiocarbon age and its error give the calendar\n"
          "distribution and its 95% range, while the age sweeps by itself. Needs a display\n"
-         "(DISPLAY, or WAYLAND_DISPLAY on Wayland).\n\n" +
+         "(DISPLAY, or WAYLAND_DISPLAY on Wayland).\n"
+         "  --figure  opens the figure window beside it (Ctrl+K opens and closes it): the\n"
+         "            calibration figure of the window's date by the standard method\n\n" +
          CurveHelp();
 }
 
@@ -196,6 +201,7 @@ int RunWindowProgram(int argc, char** argv) {
   WatchFirstPlotPaint(form.Image1);
   WatchSweep(&form);
   form.show();
+  if (options->figure) form.Menu()->ShowFigure(true);
   QApplication::exec();
   return kExitOk;
 }

@@ -1,4 +1,4 @@
-// The window program's entry: kalibracja [--curve CURVE]
+// The window program's entry: kalibracja [--curve CURVE] [--figure]
 // [--help] [--version], besides Qt's own options (-platform, -style, ...).
 // The arguments are read and the curve loaded before anything of the GUI
 // starts, so that a wrong argument or an unusable curve is reported even
@@ -24,13 +24,15 @@ inline constexpr int kExitUsage = 2;  // bad arguments, an unusable curve or no 
 
 struct WindowOptions {
   std::string curve = "intcal20";
+  bool figure = false;  // the figure window opens with the main window
   bool help = false;
   bool version = false;
   std::optional<std::string> platform;  // Qt's -platform option, when given
 };
 
 // The arguments after the program name: "--curve KEY", "--curve=KEY",
-// "--help", "-h" and "--version", and Qt's own options, which are left to Qt.
+// "--figure", "--help", "-h" and "--version", and Qt's own options, which are
+// left to Qt.
 Result<WindowOptions> ParseWindowOptions(const std::vector<std::string>& args);
 
 // The help text, with the curves and their references.

@@ -87,6 +87,15 @@ TEST(WindowProgram, DisplayChecks) {
   }
 }
 
+TEST(WindowProgram, FigureOption) {
+  EXPECT_FALSE(ParseWindowOptions({})->figure);
+  const auto options = ParseWindowOptions({"--figure", "--curve", "shcal20"});
+  ASSERT_TRUE(options.ok());
+  EXPECT_TRUE(options->figure);
+  EXPECT_EQ(options->curve, "shcal20");
+  EXPECT_NE(WindowHelp().find("--figure"), std::string::npos);
+}
+
 TEST(WindowProgram, HelpListsTheCurvesWithTheirReferences) {
   const std::string help = WindowHelp();
   // The references are wrapped: read as one line of words.

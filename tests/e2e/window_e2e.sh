@@ -15,6 +15,12 @@
 #     a bounded number of actions) on every control, then the window must be
 #     running, show no error box and still answer: a final typed input must
 #     show its exact picture.
+#   window_e2e.sh shortcuts WINDOW CLI ARTIFACTS
+#     Ctrl+K and Ctrl+E with the keyboard focus in each control Tab reaches
+#     (the age and error boxes, Stop/Start, the scroll bar, the check box):
+#     Ctrl+K opens and closes the figure window, Ctrl+E shows and hides the
+#     export controls. A focused text field takes both keys as its own
+#     editing keys on X11, which only a real X server shows.
 #
 # Exit status 0 when the checks hold, 1 when one fails, 77 (skipped) when a
 # tool is missing. ARTIFACTS receives the screenshots, the window's output and
@@ -235,6 +241,13 @@ offer_clipboard() {
   sleep 0.05
 }
 
+# Whether a point lies on the age or error box or on the jog strip.
+on_inputs_or_strip() {
+  local x=$1 y=$2
+  { ((x >= 272 && x < 369 && y >= 9 && y < 46)) || ((x >= 396 && x < 457 && y >= 9 && y < 46)) ||
+    ((x >= 272 && x < 373 && y >= 56 && y < 76)); }
+}
+
 # One random action on the window; its description goes to the log.
 random_action() {
   local r=$((RANDOM % 100)) x y button text
@@ -268,6 +281,11 @@ random_action() {
     button=1
     ((RANDOM % 8 == 0)) && button=3  # a context menu
     ((RANDOM % 12 == 0)) && button=2 # pastes the selection
+    # Elsewhere the right button opens the window's own menu, whose items
+    # (the figure window, another curve, the export controls) change what
+    # the final check compares: the right button goes to the inputs, with
+    # their editing menus, and to the jog strip, where it jogs.
+    if ((button == 3)) && ! on_inputs_or_strip "$x" "$y"; then button=1; fi
     echo "click $button at $x,$y"
     xdotool mousemove "$x" "$y" click "$button"
   elif ((r < 94)); then
@@ -351,11 +369,57 @@ run_random() {
   check_alive "at the end"
 }
 
+# Until a condition holds, for up to 10 s.
+wait_for() {
+  local what=$1 deadline=$((SECONDS + 10))
+  shift
+  until "$@"; do
+    check_alive "waiting until $what"
+    [ "$SECONDS" -lt "$deadline" ] || fail "not $what within 10 s"
+    sleep 0.1
+  done
+}
+
+figure_shown() { xdotool search --onlyvisible --name '^Kalibracja 14C — wykres$' >/dev/null 2>&1; }
+figure_hidden() { ! figure_shown; }
+
+# The export's "do Schowka" button where it appears, against the window's
+# background there while it is hidden.
+export_area() { import -window root -crop 73x17+704+8 +repage "$1"; }
+export_shown() {
+  export_area "$work/export.png"
+  [ "$(compare -metric AE "$work/export.png" "$work/export_hidden.png" null: 2>&1 || true)" != 0 ]
+}
+export_hidden() { ! export_shown; }
+
+run_shortcuts() {
+  start_window
+  click_at "${kStopButton[@]}"
+  click_at "${kAgeText[@]}"
+  export_area "$work/export_hidden.png"
+  local control
+  for control in "age box" "error box" "Stop/Start" "scroll bar" "check box"; do
+    xdotool key ctrl+k
+    wait_for "Ctrl+K in the $control opens the figure window" figure_shown
+    xdotool key ctrl+k
+    wait_for "Ctrl+K in the $control closes the figure window" figure_hidden
+    xdotool key ctrl+e
+    wait_for "Ctrl+E in the $control shows the export" export_shown
+    xdotool key ctrl+e
+    wait_for "Ctrl+E in the $control hides the export" export_hidden
+    echo "Ctrl+K and Ctrl+E in the $control: both act"
+    xdotool key Tab
+  done
+  check_no_error_box "after the shortcuts"
+  check_alive "at the end"
+}
+
 case $mode in
   exact) run_exact ;;
   random) run_random ;;
+  shortcuts) run_shortcuts ;;
   *)
-    echo "unknown mode $mode: exact or random" >&2
+    echo "unknown mode $mode: exact, random or shortcuts" >&2
     exit 2
     ;;
 esac

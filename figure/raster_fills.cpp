@@ -149,7 +149,13 @@ QImage* DirectImage(QPainter& painter) {
 
 void FillBackground(QPainter& painter, QSizeF size, const QColor& colour) {
   if (QImage* image = DirectImage(painter); image != nullptr && colour.alpha() == 255) {
-    image->fill(colour);
+    // Only the figure's rectangle: a smaller figure leaves the rest of its
+    // device alone.
+    const Pixels px = PixelsOf(*image);
+    const int width = std::min(px.width, static_cast<int>(std::ceil(size.width())));
+    const int height = std::min(px.height, static_cast<int>(std::ceil(size.height())));
+    const uint32_t value = colour.rgba();
+    for (int y = 0; y < height; ++y) std::fill_n(px.bits + y * px.stride, width, value);
     return;
   }
   painter.fillRect(QRectF(QPointF(0, 0), size), colour);

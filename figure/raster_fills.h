@@ -28,7 +28,8 @@ namespace kal {
 // composition. nullptr otherwise.
 QImage* DirectImage(QPainter& painter);
 
-// The whole of a device of `size` in one colour.
+// The rectangle (0, 0, size) of the device in one colour; the rest of a
+// larger device is left as it is.
 void FillBackground(QPainter& painter, QSizeF size, const QColor& colour);
 
 // Fills between `upper` and `lower`, two lines sampled at the same x values

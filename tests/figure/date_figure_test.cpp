@@ -175,6 +175,31 @@ TEST(DateFigure, DirectPixelsMatchThePainterPolygons) {
   }
 }
 
+// A figure smaller than its device leaves the rest of the device alone, the
+// direct writes as the painter's: a window paints other things beside it.
+TEST(DateFigure, PaintsOnlyItsRectangle) {
+  Date date;
+  Calculate(date, StraightLine(), 2500, 50);
+  const QRgb outside = qRgb(1, 2, 3);
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+    QImage image(700, 500, format);
+    image.fill(outside);
+    {
+      DateFigure figure;
+      QPainter painter(&image);
+      figure.Paint(painter, QSizeF(600, 400), date.data);
+    }
+    int changed = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if ((x >= 600 || y >= 400) && image.pixel(x, y) != outside) ++changed;
+      }
+    }
+    EXPECT_EQ(changed, 0) << format;
+    EXPECT_TRUE(IsWhite(image.pixel(5, 395))) << format;
+  }
+}
+
 TEST(DateFigure, WritesStraightIntoPlainImagesOnly) {
   QImage image(100, 100, QImage::Format_RGB32);
   QPainter painter(&image);

@@ -1,6 +1,10 @@
 #include "ui/figure_frames.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -14,6 +18,9 @@ namespace {
 // The window shows the years as journals print them, as the figure's axis
 // and legend do.
 constexpr YearStyle kYears = YearStyle::kBcAd;
+
+// Room round the line under the figure, in pixels.
+constexpr double kLineMargin = 8;
 
 QString IntervalsLine(const std::vector<HpdInterval>& intervals) {
   QString text;
@@ -56,8 +63,8 @@ QString StandardResultLine(int32_t age, int32_t error, const LoadedCurve& curve,
          IntervalsLine(result.hpd95);
 }
 
-FigureFrames::FigureFrames(std::function<void()> ready)
-    : ready_(std::move(ready)), thread_([this] { Run(); }) {}
+FigureFrames::FigureFrames(LineStyle style, std::function<void()> ready)
+    : style_(std::move(style)), ready_(std::move(ready)), thread_([this] { Run(); }) {}
 
 FigureFrames::~FigureFrames() {
   {
@@ -124,13 +131,32 @@ FigureFrames::Frame FigureFrames::Draw(const Request& request) {
   image.setDevicePixelRatio(request.pixel_ratio);
 
   QPainter painter(&image);
-  const QSizeF size(request.size);
-  if (const QString why = WhyNoFigure(request.error, request.curve); !why.isEmpty()) {
-    // No figure: the date and the reason, centred on white.
+  const QSizeF whole(request.size);
+  // The line first: the figure takes what it leaves, at least two lines'
+  // room being kept for it so that the figure stays put as the line changes.
+  QTextLayout line(frame.line, style_.font, &image);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  line.setTextOption(wrap);
+  line.beginLayout();
+  double text_height = 0;
+  for (QTextLine row = line.createLine(); row.isValid(); row = line.createLine()) {
+    row.setLineWidth(std::max(1.0, whole.width() - 2 * kLineMargin));
+    row.setPosition(QPointF(0, text_height));
+    text_height += row.height();
+  }
+  line.endLayout();
+  const double spacing = QFontMetricsF(style_.font, &image).lineSpacing();
+  const double line_height = std::ceil(std::max(text_height, 2 * spacing) + 1.5 * kLineMargin);
+  const QSizeF size(whole.width(), std::max(0.0, whole.height() - line_height));
+  if (size.height() < 1) {
+    // No room for a figure.
+  } else if (const QString why = WhyNoFigure(request.error, request.curve); !why.isEmpty()) {
+    // No figure: the reason, centred on white.
     const FigureMetrics metrics = MetricsFor(size);
     painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
     painter.setPen(QColor(20, 20, 20));
-    DrawCentredText(painter, metrics.text, frame.line, size.width() / 2, size.height() / 2,
+    DrawCentredText(painter, metrics.text, why, size.width() / 2, size.height() / 2,
                     size.width() - 2 * metrics.pad);
   } else {
     const StandardInputs inputs{static_cast<double>(request.age),
@@ -141,6 +167,10 @@ FigureFrames::Frame FigureFrames::Draw(const Request& request) {
     data.credit = CurveCredit(CurveName(request.curve), FigureText(request.curve.reference()));
     figure_.Paint(painter, size, data);
   }
+  painter.fillRect(QRectF(0, size.height(), whole.width(), whole.height() - size.height()),
+                   style_.background);
+  painter.setPen(style_.ink);
+  line.draw(&painter, QPointF(kLineMargin, size.height() + kLineMargin / 2));
   painter.end();
   frame.image = image;
   return frame;

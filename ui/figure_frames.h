@@ -1,6 +1,8 @@
 // The figure window's frames, drawn on a thread of their own: the standard
-// calculation of one date and its calibration figure, painted into an image
-// the thread owns, so that the sweep's ticks go on while a frame is drawn.
+// calculation of one date, its calibration figure and under it the line of
+// its result, painted into an image the thread owns, so that the sweep's
+// ticks go on while a frame is drawn and the window only copies the image
+// (laying out the line of text costs the window as much as the rest).
 // One frame is drawn at a time, always of the date asked for last: a date
 // asked for while a frame is drawn replaces any date still waiting, and a
 // finished frame not yet taken is replaced by the next one.
@@ -11,6 +13,8 @@
 #ifndef KAL_UI_FIGURE_FRAMES_H_
 #define KAL_UI_FIGURE_FRAMES_H_
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -43,9 +47,16 @@ class FigureFrames {
     QString line;  // StandardResultLine
   };
 
+  // How the line under the figure looks: the window's font and colours.
+  struct LineStyle {
+    QFont font;
+    QColor background;
+    QColor ink;
+  };
+
   // `ready` runs on the drawing thread after each frame; it must only pass
   // the news on (to take the frame on the thread that asked for it).
-  explicit FigureFrames(std::function<void()> ready);
+  FigureFrames(LineStyle style, std::function<void()> ready);
   // Waits for a frame being drawn, then ends the thread.
   ~FigureFrames();
   FigureFrames(const FigureFrames&) = delete;
@@ -68,6 +79,7 @@ class FigureFrames {
   void Run();
   Frame Draw(const Request& request);
 
+  const LineStyle style_;
   std::function<void()> ready_;
   std::mutex mutex_;
   std::condition_variable wake_;

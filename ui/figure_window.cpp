@@ -59,17 +59,9 @@ FigureWindow::FigureWindow(const LoadedCurve& curve, QWidget* owner)
   // take the keyboard away from there.
   setAttribute(Qt::WA_ShowWithoutActivating);
   canvas_ = new Canvas(this);
-  line_ = new QLabel(this);
-  line_->setWordWrap(true);
-  line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  line_->setContentsMargins(8, 4, 8, 6);
-  line_->setMinimumHeight(2 * line_->fontMetrics().lineSpacing() + 10);
-  line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(canvas_, 1);
-  layout->addWidget(line_);
+  layout->addWidget(canvas_);
   setMinimumSize(kSmallestSize);
   resize(kFirstSize);
 
@@ -78,10 +70,15 @@ FigureWindow::FigureWindow(const LoadedCurve& curve, QWidget* owner)
   connect(&next_frame_, &QTimer::timeout, this, [this] { AskForFrame(); });
   // The news of a frame comes from the drawing thread; the frame is taken
   // here, on this window's thread.
-  frames_ = std::make_unique<FigureFrames>([this] {
-    QMetaObject::invokeMethod(
-        this, [this] { TakeFrame(); }, Qt::QueuedConnection);
-  });
+  QFont line_font = font();
+  line_font.setPixelSize(12);
+  frames_ = std::make_unique<FigureFrames>(
+      FigureFrames::LineStyle{line_font, palette().color(QPalette::Window),
+                              palette().color(QPalette::WindowText)},
+      [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeFrame(); }, Qt::QueuedConnection);
+      });
 }
 
 FigureWindow::~FigureWindow() = default;
@@ -132,7 +129,6 @@ void FigureWindow::TakeFrame() {
   if (!frame) return;
   drawing_ = false;
   shown_ = Shown{frame->age, frame->error, std::move(frame->line), std::move(frame->image)};
-  if (line_->text() != shown_->line) line_->setText(shown_->line);
   canvas_->update();
   ++frames_shown_;
   emit FrameShown();

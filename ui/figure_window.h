@@ -3,8 +3,8 @@
 // a line with the median and every 68.3% and 95.4% interval with its share.
 // It follows every calculation it is given, but draws at most one frame per
 // screen refresh, always of the latest date: during the sweep most dates are
-// never drawn, and none waits for a frame. The frames are drawn on a thread
-// of their own (FigureFrames) and copied to the screen here. The window is
+// never drawn, and none waits for a frame. The frames, the line included, are
+// drawn on a thread of their own (FigureFrames) and copied to the screen here. The window is
 // resizable and the figure fills it; closing it only hides it.
 //
 // The window knows nothing of the main window: whoever owns it gives it the
@@ -14,7 +14,6 @@
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -85,7 +84,6 @@ class FigureWindow : public QWidget {
   StandardResult line_result_;
 
   Canvas* canvas_;
-  QLabel* line_;
   // Last: the drawing thread ends before anything it reports to.
   std::unique_ptr<FigureFrames> frames_;
 };

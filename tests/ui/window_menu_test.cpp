@@ -278,7 +278,6 @@ TEST_F(WindowMenuTest, TheFigureWindowFollowsTheAge) {
     const FigureWindow::Shown shown = FrameWith(LineFor(IntCal20(), age, error));
     EXPECT_EQ(shown.age, age);
     EXPECT_EQ(shown.error, error);
-    EXPECT_EQ(figure->findChild<QLabel*>()->text(), shown.line);
     EXPECT_FALSE(shown.image.isNull());
   }
   EXPECT_TRUE(figure->ShownFrame()->line.startsWith(

@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QRegion>
 #include <iterator>
@@ -178,7 +179,12 @@ void TForm1::SetCurve(LoadedCurve curve) {
 
 void TForm1::ShowExport(bool shown) {
   // The export's controls are hidden; they come into view at their places
-  // and go again.
+  // and go again. The name field says where the file goes: the current
+  // directory, as it is when the field appears.
+  if (shown) {
+    Edit1->setToolTip(QStringLiteral("nazwa pliku: Data NAZWA.rsi w katalogu ") +
+                      QDir::toNativeSeparators(QDir::currentPath()));
+  }
   ButtonEx->setVisible(shown);
   Edit1->setVisible(shown);
   Memo1->setVisible(shown);

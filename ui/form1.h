@@ -93,7 +93,8 @@ class TForm1 : public ScrollingForm {
   // The curve named in the caption: the one the next calculation uses.
   const LoadedCurve& ChosenCurve() const { return next_curve_ ? *next_curve_ : curve_; }
 
-  // The export's controls (ButtonEx, Edit1, Memo1), hidden at start.
+  // The export's controls (ButtonEx, Edit1, Memo1), hidden at start; the
+  // name field's tooltip names the folder the file goes to.
   bool ExportShown() const { return !ButtonEx->isHidden(); }
   void ShowExport(bool shown);
 

@@ -137,6 +137,14 @@ TEST_F(WindowPicturesTest, CtrlEShowsAndHidesTheExportControls) {
   for (const auto& [control, geometry] : controls) EXPECT_FALSE(control->isVisible());
 }
 
+TEST_F(WindowPicturesTest, TheNameFieldSaysWhereTheFileGoes) {
+  InTemporaryDirectory here;
+  form->ShowExport(true);
+  EXPECT_EQ(form->Edit1->toolTip(),
+            QString::fromUtf8("nazwa pliku: Data NAZWA.rsi w katalogu ") + QDir::currentPath());
+  EXPECT_TRUE(QDir(QDir::currentPath()).isAbsolute());
+}
+
 TEST_F(WindowPicturesTest, DoSchowkaListsTheDistributionInMemo1AndOnTheClipboard) {
   Tick();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);

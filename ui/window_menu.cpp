@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QScreen>
+#include <iterator>
 #include <string>
 
 #include "data/curves.h"
@@ -17,6 +18,18 @@
 namespace kal::ui {
 
 namespace {
+
+// The curves the menu offers by name; any other comes from a file (or from
+// --curve at start).
+constexpr std::string_view kMenuCurves[] = {"intcal20", "shcal20", "marine20"};
+
+// The name an embedded curve is shown by ("IntCal20" for "intcal20").
+std::string CurveNamed(std::string_view key) {
+  for (const EmbeddedCurve& curve : EmbeddedCurves()) {
+    if (curve.key == key) return std::string(curve.name);
+  }
+  return std::string(key);
+}
 
 bool Matches(const QKeyEvent* key, const QAction* action) {
   const QKeyCombination pressed(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
@@ -35,10 +48,8 @@ WindowMenu::WindowMenu(TForm1* form) : QObject(form), form_(form) {
   figure_action_->setCheckable(true);
   curve_menu_ = menu_->addMenu(QStringLiteral("Krzywa"));
   curve_group_ = new QActionGroup(this);
-  for (const EmbeddedCurve& curve : EmbeddedCurves()) {
-    QAction* action =
-        curve_menu_->addAction(QString::fromUtf8(curve.name.data(), qsizetype(curve.name.size())));
-    const std::string_view key = curve.key;
+  for (const std::string_view key : kMenuCurves) {
+    QAction* action = curve_menu_->addAction(QString::fromStdString(CurveNamed(key)));
     connect(action, &QAction::triggered, this,
             [this, key] { DispatchEvent([&] { ChooseCurve(key); }); });
     curve_actions_.push_back(action);
@@ -210,9 +221,8 @@ void WindowMenu::UpdateChecks() {
   copy_action_->setEnabled(calculated_);
   const std::string& chosen = form_->ChosenCurve().name();
   QAction* checked = curve_actions_.back();  // a file
-  const auto embedded = EmbeddedCurves();
-  for (size_t i = 0; i < embedded.size(); ++i) {
-    if (chosen == embedded[i].name) checked = curve_actions_[i];
+  for (size_t i = 0; i < std::size(kMenuCurves); ++i) {
+    if (chosen == CurveNamed(kMenuCurves[i])) checked = curve_actions_[i];
   }
   checked->setChecked(true);
 }

@@ -134,7 +134,10 @@ FigureFrames::Frame FigureFrames::Draw(const Request& request) {
   const QSizeF whole(request.size);
   // The line first: the figure takes what it leaves, at least two lines'
   // room being kept for it so that the figure stays put as the line changes.
-  QTextLayout line(frame.line, style_.font, &image);
+  // A range's years stay on one row: no break beside its dash.
+  QString shown_line = frame.line;
+  shown_line.replace(QStringLiteral("\u2013"), QStringLiteral("\u2060\u2013\u2060"));
+  QTextLayout line(shown_line, style_.font, &image);
   QTextOption wrap;
   wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   line.setTextOption(wrap);

@@ -374,7 +374,12 @@ ListOutcome DateListReader::Outcome(uint64_t rows, uint64_t failed_rows, bool de
   ListOutcome outcome;
   outcome.rows = rows;
   outcome.failed_rows = failed_rows;
-  if (!has_header_) {
+  if (reader_.stopped()) {
+    outcome.end = ListEnd::kStopped;
+    outcome.message = has_header_
+                          ? "stopped after " + std::to_string(rows) + " rows, each written whole"
+                          : "stopped before the header line was read";
+  } else if (!has_header_) {
     outcome.end = reader_.failed() ? ListEnd::kReadFailed : ListEnd::kNoHeader;
     outcome.message = columns_.error();
   } else if (!columns_) {
@@ -383,9 +388,6 @@ ListOutcome DateListReader::Outcome(uint64_t rows, uint64_t failed_rows, bool de
   } else if (reader_.failed()) {
     outcome.end = ListEnd::kReadFailed;
     outcome.message = "reading the input failed after " + std::to_string(rows) + " rows";
-  } else if (reader_.stopped()) {
-    outcome.end = ListEnd::kStopped;
-    outcome.message = "stopped after " + std::to_string(rows) + " rows, each written whole";
   } else if (!delivered) {
     outcome.end = ListEnd::kOutputFailed;
     outcome.message = "writing the output failed";

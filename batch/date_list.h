@@ -191,8 +191,9 @@ class DateListReader {
   bool Fill(DateBlock& block);
 
   // How the run ended, after `rows` rows of which `failed_rows` failed, and
-  // whether every output was taken. A failed read goes before a stop, a stop
-  // before a failed output, and that before failed rows.
+  // whether every output was taken. A stop goes before anything else (the
+  // source cut short may look like an empty or unreadable one), then a failed
+  // read, a failed output and failed rows.
   ListOutcome Outcome(uint64_t rows, uint64_t failed_rows, bool delivered) const;
 
  private:

@@ -125,7 +125,17 @@ Result<PairTexts> SplitPair(const std::vector<std::string>& parts, std::string_v
 namespace {
 
 // AGE and ERROR as the window reads its boxes.
-Result<std::pair<int32_t, int32_t>> ReadAgeAndError(const std::vector<std::string>& positionals) {
+Result<std::pair<int32_t, int32_t>> ReadAgeAndError(std::vector<std::string> positionals) {
+  // "2500 ± 50 BP", as dates are quoted, is the date without its unit.
+  if (!positionals.empty()) {
+    std::string& last = positionals.back();
+    const size_t size = last.size();
+    if (size >= 2 &&
+        (last.compare(size - 2, 2, "BP") == 0 || last.compare(size - 2, 2, "bp") == 0)) {
+      last.resize(size - 2);
+      if (last.empty()) positionals.pop_back();
+    }
+  }
   const auto texts = SplitPair(positionals, "AGE and ERROR", "2500", "50");
   if (!texts) return Error{texts.error()};
   const auto age = TextToInt(texts->value);

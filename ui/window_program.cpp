@@ -1,10 +1,14 @@
 #include "ui/window_program.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -58,6 +62,26 @@ std::optional<std::string> Environment(const char* name) {
 QtMessageHandler qt_default_handler = nullptr;
 void OnlyFatalMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) qt_default_handler(type, context, message);
+}
+
+// Writes `text` whole to standard output and closes it: 0, or 1 after saying
+// why the text could not be written (a full disk, a closed descriptor).
+int PrintOrSay(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::cerr << "kalibracja: writing standard output failed: "
+                << std::strerror(n < 0 ? errno : ENOSPC) << "\n";
+      return kExitFailed;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR) {
+    std::cerr << "kalibracja: writing standard output failed: " << std::strerror(errno) << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace
@@ -156,13 +180,9 @@ int RunWindowProgram(int argc, char** argv) {
   // Everything that needs no display comes before Qt starts.
   const std::vector<std::string> args(argv + 1, argv + argc);
   const Result<WindowOptions> options = ParseWindowOptions(args);
-  if (options.ok() && options->help) {
-    std::cout << WindowHelp() << std::flush;
-    return std::cout ? kExitOk : kExitUsage;
-  }
+  if (options.ok() && options->help) return PrintOrSay(WindowHelp());
   if (options.ok() && options->version) {
-    std::cout << "kalibracja " << KAL_VERSION << "\n" << std::flush;
-    return std::cout ? kExitOk : kExitUsage;
+    return PrintOrSay(std::string("kalibracja ") + KAL_VERSION + "\n");
   }
   if (!options.ok()) {
     std::cerr << "kalibracja: " << options.error() << "\n";

@@ -20,7 +20,8 @@
 namespace kal::ui {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 2;  // bad arguments, an unusable curve or no display
+inline constexpr int kExitFailed = 1;  // --help or --version could not be written
+inline constexpr int kExitUsage = 2;   // bad arguments, an unusable curve or no display
 
 struct WindowOptions {
   std::string curve = "intcal20";

@@ -352,6 +352,20 @@ TEST(RunBatchList, AStoppedListEndsWithWholeRows) {
     EXPECT_EQ(lines.back().substr(0, last.size()), last);
     EXPECT_EQ(lines.back().back(), ',') << "a whole row, without a message";
   }
+  // Stopped before the header was whole: said as a stop, not as an empty list.
+  RowCurves curves(DefaultCurve(), "intcal20", CurveUse::kWindowMethod);
+  const auto method = WindowMethod(curves);
+  const ListOutcome early = RunBatchList(
+      [](char* buffer, std::size_t) -> std::ptrdiff_t {
+        static bool given = false;
+        if (given) return kSourceStopped;
+        given = true;
+        std::memcpy(buffer, "age,er", 6);
+        return 6;
+      },
+      [](std::string_view) { return true; }, *method, {});
+  EXPECT_EQ(early.end, ListEnd::kStopped);
+  EXPECT_EQ(early.message, "stopped before the header line was read");
 }
 
 }  // namespace

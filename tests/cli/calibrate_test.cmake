@@ -40,6 +40,8 @@ foreach(form "2500±50" "2500 ± 50" "2500+-50" "2500 +/- 50" " +2500" "0x9C4 50
   expect_run(0 "${standard_2500}" calibrate ${arguments})
 endforeach()
 expect_run(0 "${standard_2500}" calibrate 2500 ± 50)
+expect_run(0 "${standard_2500}" calibrate 2500 ± 50 BP)
+expect_run(0 "${standard_2500}" calibrate "2500±50 BP")
 expect_run(0 "${standard_2500}" calibrate 2500 50 --method standard --years bc-ad)
 expect_run(0 "IntCal20, 2500 ± 50 BP
 median  2579 cal BP

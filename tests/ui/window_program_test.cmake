@@ -52,3 +52,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:64999 --unset=QT_QPA_PL
 if(NOT status EQUAL 2 OR NOT err STREQUAL "kalibracja: no display to open the window on (cannot connect to :64999)\n")
   message(FATAL_ERROR "an unreachable display: status ${status}, stderr [${err}]")
 endif()
+# --help and --version whose output cannot be written: said, status 1.
+foreach(option --help --version)
+  execute_process(COMMAND ${PROGRAM} ${option} OUTPUT_FILE /dev/full RESULT_VARIABLE status
+                  ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err STREQUAL "kalibracja: writing standard output failed: No space left on device\n")
+    message(FATAL_ERROR "${option} > /dev/full: status ${status}, stderr [${err}]")
+  endif()
+endforeach()

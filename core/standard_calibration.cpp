@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "core/calibration.h"
 #include "core/exp_pair.h"
+#include "core/standard_loops.h"
 
 namespace kal {
 
@@ -35,183 +37,232 @@ struct DensityCut {
   double above = 0;
 };
 
-// The cut among `values`, reordered in place, given that the values greater
-// than all of them hold `above`. A quickselect that carries the sums along.
-// The pivots come from a fixed pseudo-random sequence, so the order of the
-// sums, and with it every bit of the result, is the same on every run.
-DensityCut FindDensityCut(std::span<double> values, double above, double level) {
-  uint64_t random = 0x9E3779B97F4A7C15u;
-  auto pick = [&](size_t lo, size_t hi) {
-    random = random * 6364136223846793005u + 1442695040888963407u;
-    return values[lo + static_cast<size_t>((random >> 33) % (hi - lo))];
-  };
-  double lowest_taken = 0;
-  size_t lo = 0;
-  size_t hi = values.size();
-  while (lo < hi) {
-    double a = pick(lo, hi), b = pick(lo, hi), c = pick(lo, hi);
-    if (a > b) std::swap(a, b);
-    const double pivot = c < a ? a : (c > b ? b : c);
-    // Greater first, equal next, smaller last.
-    size_t lt = lo, i = lo, gt = hi;
-    double greater = 0, equal = 0;
-    while (i < gt) {
-      const double x = values[i];
-      if (x > pivot) {
-        greater += x;
-        std::swap(values[i++], values[lt++]);
-      } else if (x < pivot) {
-        std::swap(values[i], values[--gt]);
-      } else {
-        equal += x;
-        ++i;
+// The search sorts sets of at most this many values, with a fixed network of
+// compare-exchange steps (Batcher's odd-even merge sort): no branch to
+// mispredict.
+constexpr size_t kSmallSet = 16;
+
+constexpr std::array<std::pair<uint8_t, uint8_t>, 63> SortingNetwork() {
+  std::array<std::pair<uint8_t, uint8_t>, 63> steps{};
+  size_t count = 0;
+  const size_t n = kSmallSet;
+  for (size_t p = 1; p < n; p += p) {
+    for (size_t k = p; k >= 1; k /= 2) {
+      for (size_t j = k % p; j + k < n; j += 2 * k) {
+        for (size_t i = 0; i < std::min(k, n - j - k); ++i) {
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+            steps[count++] = {static_cast<uint8_t>(i + j), static_cast<uint8_t>(i + j + k)};
+          }
+        }
       }
     }
-    if (above + greater >= level) {
-      hi = lt;  // not empty: greater > 0
-    } else if (above + greater + equal >= level) {
-      return {pivot, above + greater};
-    } else {
-      above += greater + equal;
-      lowest_taken = pivot;
-      lo = gt;
-    }
+  }
+  return steps;
+}
+constexpr auto kSortingNetwork = SortingNetwork();
+
+// kSmallSet values sorted from the largest down; unrolled, the values stay in
+// registers and each step is a minimum and a maximum.
+void SortSmall(double* v) {
+#pragma GCC unroll 63
+  for (const auto& [a, b] : kSortingNetwork) {
+    const double x = v[a], y = v[b];
+    v[a] = std::max(x, y);
+    v[b] = std::min(x, y);
+  }
+}
+
+// The cut among a few values (at most kSmallSet), from the largest down,
+// equal values taken together.
+DensityCut SmallCut(const double* values, size_t n, double above, double level, double floor) {
+  double sorted[kSmallSet];
+  std::fill(std::copy(values, values + n, sorted), sorted + kSmallSet, -INFINITY);
+  SortSmall(sorted);
+  for (size_t i = 0; i < n && sorted[i] >= floor;) {
+    const double v = sorted[i];
+    double equal = 0;
+    for (; i < n && sorted[i] == v; ++i) equal += v;
+    if (above + equal >= level) return {v, above};
+    above += equal;
   }
   // Only rounding in the sums gets here, with every value taken: so are all
-  // the values equal to the last one.
-  return {lowest_taken, -INFINITY};
+  // the years at or above the floor.
+  return {floor, -INFINITY};
 }
 
-// The sum of `values` in four interleaved parts, added in a fixed order.
-double SumOf(std::span<const double> values) {
-  double part[4] = {0, 0, 0, 0};
-  size_t i = 0;
-  for (; i + 4 <= values.size(); i += 4) {
-    for (int k = 0; k < 4; ++k) part[k] += values[i + static_cast<size_t>(k)];
-  }
-  for (; i < values.size(); ++i) part[0] += values[i];
-  return (part[0] + part[1]) + (part[2] + part[3]);
-}
-
-// Sorting the years by probability would cost n log n. Instead the values go
-// into buckets of equal width by value, whose sums, taken from the top, show
-// which bucket each level falls in; only that bucket's few values are then
-// searched one by one. Whatever lies outside a range holds more than
-// 1 - level, so a year below (1 - level) / n is never in it: the buckets start
-// at half that, and the long tails stay out of them.
-class DensityBuckets {
- public:
-  // For n probabilities summing to 1, the largest of them `top`.
-  DensityBuckets(size_t n, double top)
-      : floor_((1 - kLevel95) / (2 * static_cast<double>(n))),
-        // The half bucket spare keeps `top` inside the last bucket.
-        scale_((kBuckets - 0.5) / (top - floor_)) {}
-
-  // Year i's probability p. Two sets of buckets, used in turn, keep
-  // neighbouring years (often in the same bucket) from waiting on each other.
-  // Years are added in order, oldest first.
-  void Add(size_t i, double p) {
-    if (p < floor_) return;
-    sums_[i & 1][Index(p)] += p;
-    if (first_ > i) first_ = i;
-    last_ = i;
-  }
-
-  // The first and the last year in the buckets: no year outside them can be
-  // in a range. Empty (first > last) when no year is.
-  size_t First() const { return first_; }
-  size_t Last() const { return last_; }
-
-  double Floor() const { return floor_; }
-  size_t Index(double p) const { return static_cast<size_t>((p - floor_) * scale_); }
-
-  // The bucket in which `level` is reached, taking buckets from the top, and
-  // the share of the buckets above it; nullopt when rounding leaves the level
-  // unreached.
-  std::optional<std::pair<size_t, double>> Reaching(double level) const {
-    double cumulative = 0;
-    for (size_t b = kBuckets; b-- > 0;) {
-      const double bucket = sums_[0][b] + sums_[1][b];
-      if (cumulative + bucket >= level) return std::pair{b, cumulative};
-      cumulative += bucket;
-    }
-    return std::nullopt;
-  }
-
- private:
-  static constexpr size_t kBuckets = 512;
-  double floor_;
-  double scale_;
-  size_t first_ = SIZE_MAX;
-  size_t last_ = 0;
-  std::array<std::array<double, kBuckets>, 2> sums_{};
+// A few of the values a search is among, taken at even steps and sorted from
+// the largest, each standing for its share of them. Values come in calendar
+// order, and the distribution is smooth there, so even steps sample it well.
+struct Sample {
+  double values[kSmallSet];
+  size_t size = 0;
+  double weight = 0;  // how many values each stands for
 };
 
-// HighestDensityRanges, with the probabilities already in `buckets`.
-void RangesOf(std::span<const double> probability, int32_t first_year,
-              const DensityBuckets& buckets, std::vector<double>& scratch,
+Sample SampleOf(const double* values, size_t n) {
+  Sample sample;
+  sample.size = std::min(n, kSmallSet);
+  sample.weight = static_cast<double>(n) / static_cast<double>(sample.size);
+  // Steps of n / size in 32.32 fixed point: one division, not one per value.
+  const uint64_t step = (static_cast<uint64_t>(n) << 32) / sample.size;
+  for (size_t k = 0; k < kSmallSet; ++k) {
+    sample.values[k] = k < sample.size ? values[(k * step) >> 32] : -INFINITY;
+  }
+  SortSmall(sample.values);
+  return sample;
+}
+
+struct Bracket {
+  double low = 0;
+  double high = INFINITY;
+};
+
+// Where the cut at `level` probably lies, given that the values above all of
+// the sampled ones hold `above`: at the sample where the samples' running
+// mass reaches the level, with kMargin samples to spare on each side. Neither
+// end goes below the floor.
+constexpr size_t kMargin = 1;
+Bracket BracketOf(const Sample& sample, double above, double level, double floor) {
+  size_t c = 0;
+  for (double mass = above; c < sample.size && mass + sample.weight * sample.values[c] < level;
+       ++c) {
+    mass += sample.weight * sample.values[c];
+  }
+  Bracket bracket{floor, INFINITY};
+  if (c >= kMargin) bracket.high = std::max(sample.values[c - kMargin], floor);
+  if (c + kMargin < sample.size) bracket.low = std::max(sample.values[c + kMargin], floor);
+  return bracket;
+}
+
+// The cut at `level` among `values` (n of them, in calendar order, left as
+// they are; those below the floor never count), given that the values above
+// all of them hold `above`, starting from the bracket `first`: a selection
+// that carries the sums along and never sorts more than a few values. Each
+// round brackets the cut, and one pass sums the values above the bracket and
+// keeps those within it, usually a fifth or fewer; when the cut lies outside,
+// a second pass keeps the side it is on. The rounds alternate between the two
+// `buffers` (room for n + 8 each). Every step is fixed by the values alone,
+// so the result is the same bits on every run.
+DensityCut FindDensityCut(const StandardLoops& loops, const double* values, size_t n, double above,
+                          Bracket bracket, double* const buffers[2], double level, double floor) {
+  const double* in = values;
+  for (int round = 0;; ++round) {
+    if (round > 0) {
+      if (n <= kSmallSet) return SmallCut(in, n, above, level, floor);
+      bracket = BracketOf(SampleOf(in, n), above, level, floor);
+    }
+    double* out = buffers[round & 1];
+    const Split split = loops.split(in, n, bracket.low, bracket.high, out);
+    if (above + split.above >= level) {
+      n = loops.split(in, n, std::nextafter(bracket.high, INFINITY), INFINITY, out).kept;
+    } else if (above + split.above + split.within < level) {
+      above += split.above + split.within;
+      n = loops.split(in, n, floor, std::nextafter(bracket.low, 0.0), out).kept;
+    } else if (split.kept < n || split.kept <= kSmallSet) {
+      above += split.above;
+      n = split.kept;
+    } else if (bracket.low == bracket.high) {
+      return {bracket.low, above};  // every value is the same, and the level is among them
+    } else {
+      // The bracket held every value: rare enough to sort them all.
+      std::vector<double> all(in, in + n);
+      std::sort(all.begin(), all.end(), std::greater<>());
+      for (size_t i = 0; i < n;) {
+        const double v = all[i];
+        double equal = 0;
+        for (; i < n && all[i] == v; ++i) equal += v;
+        if (above + equal >= level) return {v, above};
+        above += equal;
+      }
+      return {floor, -INFINITY};
+    }
+    in = out;
+  }
+}
+
+// The sum of `values` in four interleaved parts, added in a fixed order. (The
+// parts as two pairs, which stay in registers.)
+double SumOf(std::span<const double> values) {
+  DoublePair low = {0, 0}, high = {0, 0};
+  size_t i = 0;
+  for (; i + 4 <= values.size(); i += 4) {
+    DoublePair a, b;
+    std::memcpy(&a, values.data() + i, sizeof a);
+    std::memcpy(&b, values.data() + i + 2, sizeof b);
+    low += a;
+    high += b;
+  }
+  for (; i < values.size(); ++i) low[0] += values[i];
+  return (low[0] + low[1]) + (high[0] + high[1]);
+}
+
+// The runs of years chosen at `cut` among probability[begin, end), each with
+// its share summed over its years. Every year is asked once, in calendar
+// order: those above the threshold are taken, and those equal to it oldest
+// first until the level is reached.
+void CollectRuns(const StandardLoops& loops, std::span<const double> probability,
+                 int32_t first_year, size_t begin, size_t end, DensityCut cut, double level,
+                 std::vector<HpdInterval>& runs) {
+  const double* p = probability.data();
+  const double threshold = cut.threshold;
+  double taken = cut.above;
+  // Whether year i, at or above the threshold, is taken.
+  const auto chosen = [&](size_t i) {
+    if (p[i] > threshold) return true;
+    if (taken >= level) return false;
+    taken += p[i];
+    return true;
+  };
+  size_t i = begin;
+  for (;;) {
+    i = loops.first_at_least(p, i, end, threshold);
+    if (i == end) break;
+    if (!chosen(i)) {
+      ++i;
+      continue;
+    }
+    const size_t from = i++;
+    for (;;) {
+      i = loops.first_at_most(p, i, end, threshold);
+      if (i == end || p[i] < threshold || !chosen(i)) break;
+      ++i;
+    }
+    runs.push_back({static_cast<int32_t>(first_year + static_cast<int64_t>(from)),
+                    static_cast<int32_t>(first_year + static_cast<int64_t>(i - 1)),
+                    SumOf(probability.subspan(from, i - from))});
+    if (i < end) ++i;  // year i is not taken
+  }
+}
+
+// Whatever lies outside a range holds more than 1 - level, so a year below
+// (1 - level) / n is never in it: the search looks only at the years from the
+// first to the last at or above half that, and the long tails stay out.
+double FloorOf(size_t n) { return (1 - kLevel95) / (2 * static_cast<double>(n)); }
+
+// HighestDensityRanges with the loops of a given width, the years at or above
+// the floor being [begin, end).
+void RangesOf(const StandardLoops& loops, std::span<const double> probability, int32_t first_year,
+              size_t begin, size_t end, std::vector<double>& scratch,
               std::vector<HpdInterval>& hpd68, std::vector<HpdInterval>& hpd95) {
   hpd68.clear();
   hpd95.clear();
-  if (buckets.First() > buckets.Last()) return;
-  // Only the years from the first to the last in the buckets can be chosen.
-  first_year += static_cast<int32_t>(buckets.First());
-  probability = probability.subspan(buckets.First(), buckets.Last() - buckets.First() + 1);
-  const size_t n = probability.size();
-  const double levels[2] = {kLevel68, kLevel95};
-  const auto reaching68 = buckets.Reaching(kLevel68), reaching95 = buckets.Reaching(kLevel95);
-
-  // The two buckets' values, the 68.3% one from the front of `scratch` and
-  // the 95.4% one from the back.
-  const size_t bucket68 = reaching68 ? reaching68->first : 0;
-  const size_t bucket95 = reaching95 ? reaching95->first : 0;
-  if (scratch.size() < 2 * n) scratch.resize(2 * n);
-  size_t front = 0, back = scratch.size();
-  for (double p : probability) {
-    if (p < buckets.Floor()) continue;
-    const size_t b = buckets.Index(p);
-    if (b == bucket68) scratch[front++] = p;
-    if (b == bucket95) scratch[--back] = p;
-  }
-  DensityCut cuts[2] = {
-      FindDensityCut(std::span(scratch).subspan(0, front), reaching68 ? reaching68->second : 0,
-                     kLevel68),
-      FindDensityCut(std::span(scratch).subspan(back), reaching95 ? reaching95->second : 0,
-                     kLevel95),
-  };
-  // A level that rounding leaves unreached takes every year above the floor.
-  if (!reaching68) cuts[0] = {buckets.Floor(), -INFINITY};
-  if (!reaching95) cuts[1] = {buckets.Floor(), -INFINITY};
-
-  // The runs of chosen years from year `begin` to `end`, each with its share
-  // summed over its years.
-  const auto collect = [&](int l, size_t begin, size_t end, std::vector<HpdInterval>& runs) {
-    const double threshold = cuts[l].threshold;
-    double taken = cuts[l].above;
-    // Every year asked once, in calendar order: years equal to the threshold
-    // are taken oldest first, until the level is reached.
-    const auto chosen = [&](double p) {
-      if (p > threshold) return true;
-      if (p < threshold || taken >= levels[l]) return false;
-      taken += p;
-      return true;
-    };
-    size_t i = begin;
-    for (;;) {
-      while (i < end && !chosen(probability[i])) ++i;
-      if (i == end) break;
-      const size_t from = i++;
-      while (i < end && chosen(probability[i])) ++i;
-      runs.push_back({static_cast<int32_t>(first_year + static_cast<int64_t>(from)),
-                      static_cast<int32_t>(first_year + static_cast<int64_t>(i - 1)),
-                      SumOf(probability.subspan(from, i - from))});
-    }
-  };
-  collect(1, 0, n, hpd95);
+  if (begin >= end) return;  // no year reaches the floor: the values do not sum to 1
+  const double floor = FloorOf(probability.size());
+  const double* p = probability.data();
+  const size_t span = end - begin;
+  if (scratch.size() < 2 * (span + 8)) scratch.resize(2 * (span + 8));
+  double* const buffers[2] = {scratch.data(), scratch.data() + span + 8};
+  // Both searches start from the same sample.
+  const Sample sample = SampleOf(p + begin, span);
+  const DensityCut cut95 = FindDensityCut(
+      loops, p + begin, span, 0, BracketOf(sample, 0, kLevel95, floor), buffers, kLevel95, floor);
+  CollectRuns(loops, probability, first_year, begin, end, cut95, kLevel95, hpd95);
   // Every year of the 68.3% range is in the 95.4% one.
   if (hpd95.empty()) return;
-  collect(0, static_cast<size_t>(hpd95.front().from - first_year),
-          static_cast<size_t>(hpd95.back().to - first_year) + 1, hpd68);
+  const DensityCut cut68 = FindDensityCut(
+      loops, p + begin, span, 0, BracketOf(sample, 0, kLevel68, floor), buffers, kLevel68, floor);
+  CollectRuns(loops, probability, first_year, static_cast<size_t>(hpd95.front().from - first_year),
+              static_cast<size_t>(hpd95.back().to - first_year) + 1, cut68, kLevel68, hpd68);
 }
 
 }  // namespace
@@ -219,19 +270,20 @@ void RangesOf(std::span<const double> probability, int32_t first_year,
 void HighestDensityRanges(std::span<const double> probability, int32_t first_year,
                           std::vector<double>& scratch, std::vector<HpdInterval>& hpd68,
                           std::vector<HpdInterval>& hpd95) {
-  if (probability.empty()) {
-    hpd68.clear();
-    hpd95.clear();
-    return;
-  }
-  DensityBuckets buckets(probability.size(),
-                         *std::max_element(probability.begin(), probability.end()));
-  for (size_t i = 0; i < probability.size(); ++i) buckets.Add(i, probability[i]);
-  RangesOf(probability, first_year, buckets, scratch, hpd68, hpd95);
+  const StandardLoops& loops = LoopsOf(StandardLanes::kWidest);
+  const size_t n = probability.size();
+  const size_t begin = loops.first_at_least(probability.data(), 0, n, FloorOf(n));
+  const size_t end = begin == n ? n : loops.last_at_least(probability.data(), begin, n, FloorOf(n));
+  RangesOf(loops, probability, first_year, begin, end, scratch, hpd68, hpd95);
 }
 
 void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
                        StandardResult& result) {
+  CalibrateStandard(curve, inputs, result, StandardLanes::kWidest);
+}
+
+void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
+                       StandardResult& result, StandardLanes lanes) {
   result.found = false;
   result.beyond.reset();
   result.cut_older = false;
@@ -269,78 +321,23 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
     result.probability.clear();
     return;
   }
+  const StandardLoops& loops = LoopsOf(lanes);
   const size_t n = static_cast<size_t>(last - first) + 1;
   result.first_year = first;
   result.probability.resize(n);  // every entry written below
   double* p = result.probability.data();
-  const double* mu = curve.AgesFrom(first);
-  const double* sigma_c2 = curve.SigmaSquaresFrom(first);
-  const double error2 = inputs.error * inputs.error;
-
-  // The likelihoods two years at a time: the exponential is most of the
-  // time, and a pair of years costs about what one does.
-  const auto likelihood_of = [&](const double* ages, const double* sigma_squares) {
-    DoublePair age_pair, sigma_c2_pair;
-    std::memcpy(&age_pair, ages, sizeof age_pair);
-    std::memcpy(&sigma_c2_pair, sigma_squares, sizeof sigma_c2_pair);
-    const DoublePair inverse = 1.0 / (error2 + sigma_c2_pair);
-    const DoublePair d = inputs.age - age_pair;
-    return ExpPair(-0.5 * d * d * inverse) * SqrtPair(inverse);
-  };
-  DoublePair sum = {0, 0}, top = {0, 0};
-  size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const DoublePair likelihood = likelihood_of(mu + i, sigma_c2 + i);
-    std::memcpy(p + i, &likelihood, sizeof likelihood);
-    sum += likelihood;
-    top = top > likelihood ? top : likelihood;
-  }
-  if (i < n) {  // an odd last year, paired with itself
-    const double ages[2] = {mu[i], mu[i]}, sigma_squares[2] = {sigma_c2[i], sigma_c2[i]};
-    const double likelihood = likelihood_of(ages, sigma_squares)[0];
-    p[i] = likelihood;
-    sum[0] += likelihood;
-    top[0] = std::max(top[0], likelihood);
-  }
-  const double total = sum[0] + sum[1];
+  const double total = loops.likelihoods(curve.AgesFrom(first), curve.SigmaSquaresFrom(first), n,
+                                         inputs.age, inputs.error * inputs.error, p);
   // All underflowed: the reach holds only years of negligible likelihood.
   if (!(total > 0)) {
     result.probability.clear();
     return;
   }
-  // Normalised, and into the buckets of the range search on the way.
-  const double inverse_total = 1 / total;
-  // Scaling by a positive number keeps the order, so the largest stays the largest.
-  DensityBuckets buckets(n, std::max(top[0], top[1]) * inverse_total);
-  const DoublePair inverse_pair = DoublePair{} + inverse_total;
-  for (i = 0; i + 2 <= n; i += 2) {
-    DoublePair pair;
-    std::memcpy(&pair, p + i, sizeof pair);
-    pair *= inverse_pair;
-    std::memcpy(p + i, &pair, sizeof pair);
-    buckets.Add(i, pair[0]);
-    buckets.Add(i + 1, pair[1]);
-  }
-  if (i < n) {
-    p[i] *= inverse_total;
-    buckets.Add(i, p[i]);
-  }
-
-  // The median by blocks of eight years, then year by year inside the block
-  // that reaches 0.5: a running sum of every year would wait on each addition.
-  double cumulative = 0;
-  for (i = 0; i + 8 <= n; i += 8) {
-    const double block = ((p[i] + p[i + 1]) + (p[i + 2] + p[i + 3])) +
-                         ((p[i + 4] + p[i + 5]) + (p[i + 6] + p[i + 7]));
-    if (cumulative + block >= 0.5) break;
-    cumulative += block;
-  }
-  for (; i < n; ++i) {
-    cumulative += p[i];
-    if (cumulative >= 0.5) break;
-  }
-  result.median = first + static_cast<int32_t>(std::min(i, n - 1));
-  RangesOf(result.probability, first, buckets, result.scratch, result.hpd68, result.hpd95);
+  // The median is the first year whose cumulative share reaches 0.5.
+  const Normalized normalized = loops.normalize(p, n, 1 / total, FloorOf(n));
+  result.median = first + static_cast<int32_t>(normalized.median);
+  RangesOf(loops, result.probability, first, normalized.begin, normalized.end, result.scratch,
+           result.hpd68, result.hpd95);
   result.found = true;
 }
 

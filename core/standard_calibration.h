@@ -14,7 +14,9 @@
 // each with its own result. A result reused from call to call keeps its
 // buffers: once they have grown to the spans met, a calculation allocates
 // nothing. Arithmetic is in double, in a fixed order, so the same inputs give
-// the same bits on every run.
+// the same bits on every run and on every processor: the loops over the years
+// run several years at a time, as wide as the processor allows, and every
+// width gives the same bits (core/standard_loops.h).
 #ifndef KAL_CORE_STANDARD_CALIBRATION_H_
 #define KAL_CORE_STANDARD_CALIBRATION_H_
 
@@ -28,6 +30,7 @@
 #include "core/annual_curve.h"
 #include "core/calibration.h"
 #include "core/result.h"
+#include "core/standard_loops.h"
 
 namespace kal {
 
@@ -88,6 +91,9 @@ struct StandardResult {
 // Calibrates `inputs` on `curve` into `result`, overwriting it.
 void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
                        StandardResult& result);
+// The same with the loops of a given width, for the tests that compare them.
+void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
+                       StandardResult& result, StandardLanes lanes);
 
 // The highest-density ranges of `probability` (one entry per year from
 // first_year, summing to 1) at kLevel68 and kLevel95: years taken in
@@ -95,7 +101,8 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
 // of consecutive years. Among equal probabilities the older year is taken
 // first: the curve has plateaus of several years with the same age and sigma,
 // and when one straddles a level only as many of its years are taken as the
-// level needs. `scratch` is working space.
+// level needs. The level is found by selection among the years' values,
+// without sorting them. `scratch` is working space.
 void HighestDensityRanges(std::span<const double> probability, int32_t first_year,
                           std::vector<double>& scratch, std::vector<HpdInterval>& hpd68,
                           std::vector<HpdInterval>& hpd95);

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "core/exp_pair.h"
+#include "core/standard_definition.h"
 #include "data/curves.h"
 
 namespace kal {
@@ -152,31 +155,6 @@ TEST(CalibrateStandard, AReusedResultKeepsItsBuffers) {
   EXPECT_EQ(result.median, median);
 }
 
-// The range by the plain definition: years sorted by decreasing probability,
-// the older first among equals, taken until the level is reached.
-std::vector<HpdInterval> RangeBySorting(const std::vector<double>& p, int32_t first_year,
-                                        double level) {
-  std::vector<size_t> order(p.size());
-  for (size_t i = 0; i < p.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] > p[b]; });
-  std::vector<bool> taken(p.size());
-  double sum = 0;
-  for (size_t i : order) {
-    if (sum >= level) break;
-    taken[i] = true;
-    sum += p[i];
-  }
-  std::vector<HpdInterval> intervals;
-  for (size_t i = 0; i < p.size(); ++i) {
-    if (!taken[i] || p[i] == 0) continue;
-    const auto year = first_year + static_cast<int32_t>(i);
-    if (intervals.empty() || intervals.back().to != year - 1) intervals.push_back({year, year, 0});
-    intervals.back().to = year;
-    intervals.back().probability += p[i];
-  }
-  return intervals;
-}
-
 TEST(HighestDensityRanges, MatchSortingAndTakeTiedYearsOldestFirst) {
   std::vector<double> scratch;
   std::vector<HpdInterval> hpd68, hpd95;
@@ -201,20 +179,37 @@ TEST(HighestDensityRanges, MatchSortingAndTakeTiedYearsOldestFirst) {
   ASSERT_EQ(hpd95.size(), 2u);
   EXPECT_EQ(hpd95[1].from, 12);
 
-  // Rough, many-peaked distributions with repeated values.
+  // Rough, many-peaked distributions with repeated values; long plateaus of
+  // one value; a few spikes over a low, wide floor (where a sample of the
+  // values guesses the level badly); every value the same.
   std::mt19937 random(7);
-  for (int round = 0; round < 50; ++round) {
-    std::vector<double> p(1 + random() % 3000);
+  for (int round = 0; round < 120; ++round) {
+    const int shape = round % 4;
+    std::vector<double> p(1 + random() % (shape == 1 ? 20000 : 3000));
     double sum = 0;
-    for (double& v : p) {
-      v = (random() % 4 == 0) ? 0 : static_cast<double>(random() % 50);
+    for (size_t i = 0; i < p.size(); ++i) {
+      double& v = p[i];
+      switch (shape) {
+        case 0:
+          v = (random() % 4 == 0) ? 0 : static_cast<double>(random() % 50);
+          break;
+        case 1:
+          v = static_cast<double>(1 + (i / 300) % 7);
+          break;
+        case 2:
+          v = random() % 97 == 0 ? 1000.0 + random() % 3 : 1.0 + random() % 2;
+          break;
+        default:
+          v = 3;
+          break;
+      }
       sum += v;
     }
     if (sum == 0) continue;
     for (double& v : p) v /= sum;
     HighestDensityRanges(p, -100, scratch, hpd68, hpd95);
     for (const auto& [got, level] : {std::pair{&hpd68, kLevel68}, std::pair{&hpd95, kLevel95}}) {
-      const auto expected = RangeBySorting(p, -100, level);
+      const auto expected = definition::RangeBySorting(p, -100, level);
       ASSERT_EQ(got->size(), expected.size()) << round;
       for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ((*got)[i].from, expected[i].from);
@@ -303,6 +298,73 @@ TEST(CalibrateStandard, IntCal20AgreesWithPublishedRanges) {
   ASSERT_EQ(result.hpd95.size(), 1u);
   EXPECT_NEAR(result.hpd95[0].from, -22284, 3);
   EXPECT_NEAR(result.hpd95[0].to, -21866, 3);
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Two results, to the last bit of every probability and share.
+void ExpectSameResult(const StandardResult& got, const StandardResult& expected,
+                      const std::string& where) {
+  ASSERT_EQ(got.found, expected.found) << where;
+  if (!expected.found) return;
+  EXPECT_EQ(got.median, expected.median) << where;
+  EXPECT_EQ(got.first_year, expected.first_year) << where;
+  ASSERT_EQ(got.probability.size(), expected.probability.size()) << where;
+  EXPECT_EQ(std::memcmp(got.probability.data(), expected.probability.data(),
+                        got.probability.size() * sizeof(double)),
+            0)
+      << where;
+  for (const auto& [a, b] :
+       {std::pair{&got.hpd68, &expected.hpd68}, std::pair{&got.hpd95, &expected.hpd95}}) {
+    ASSERT_EQ(a->size(), b->size()) << where;
+    for (size_t i = 0; i < a->size(); ++i) {
+      EXPECT_EQ((*a)[i].from, (*b)[i].from) << where;
+      EXPECT_EQ((*a)[i].to, (*b)[i].to) << where;
+      EXPECT_TRUE(SameBits((*a)[i].probability, (*b)[i].probability)) << where;
+    }
+  }
+}
+
+// Dates over the three curves: ages from before the curves' young end to
+// beyond their old one, some with a fraction (as a reservoir offset leaves
+// them); errors from 1 to 3,000 years.
+std::vector<StandardInputs> SweepDates(uint64_t seed, int count) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  std::vector<StandardInputs> dates;
+  for (int i = 0; i < count; ++i) {
+    double age = std::floor(-300 + 56000 * share(random));
+    if (i % 5 == 0) age += share(random);
+    const double r = share(random);
+    const double error = r < 0.6   ? std::floor(10 + 90 * share(random))
+                         : r < 0.9 ? std::floor(100 + 400 * share(random))
+                                   : 1 + 2999 * share(random);
+    dates.push_back({age, error});
+  }
+  return dates;
+}
+
+// Each width's loops give the definition's bits: the same probabilities,
+// median, ranges and shares as the plain calculation, whose ranges come from
+// sorting the years.
+TEST(CalibrateStandard, EveryWidthGivesTheDefinitionsResults) {
+  for (const char* key : {"intcal20", "shcal20", "marine20"}) {
+    const AnnualCurve curve = ResolveCurve(key, CurveUse::kStandardMethod).value().annual();
+    StandardResult result;
+    int index = 0;
+    for (const StandardInputs& date : SweepDates(index + 17, 500)) {
+      const StandardResult expected = definition::Calibrate(curve, date);
+      for (StandardLanes lanes :
+           {StandardLanes::kWidest, StandardLanes::kFour, StandardLanes::kTwo}) {
+        CalibrateStandard(curve, date, result, lanes);
+        ExpectSameResult(result, expected,
+                         std::string(key) + " " + std::to_string(date.age) + " +- " +
+                             std::to_string(date.error) + " lanes " +
+                             std::to_string(static_cast<int>(lanes)));
+      }
+      ++index;
+    }
+  }
 }
 
 }  // namespace

@@ -5,25 +5,87 @@
 
 namespace kal {
 
+// The first index of a non-increasing array whose value is at most `bound`
+// (or the array's size): a bisection over every kCoarse-th value first, held
+// in a small array of its own, then a count of the values above the bound
+// among the kCoarse it points to. The bisection picks its half without a
+// branch, and the count reads its few cache lines at once: both would
+// otherwise wait on a mispredicted branch or a load at every step.
+int32_t AnnualCurve::FirstAtMost(const std::vector<double>& values,
+                                 const std::vector<double>& coarse, double bound) {
+  size_t k = 0;
+  for (size_t length = coarse.size(); length > 1;) {
+    const size_t half = length / 2;
+    k = coarse[k + half - 1] > bound ? k + half : k;
+    length -= half;
+  }
+  k += coarse[k] > bound;  // now the first coarse value at most the bound, or the size
+  // values[kCoarse * (k - 1)] > bound, and values[kCoarse * k] <= bound when k < size.
+  const size_t from = k == 0 ? 0 : kCoarse * (k - 1) + 1;
+  const size_t to = std::min(values.size(), kCoarse * k + 1);
+  size_t above = 0;
+  for (size_t i = from; i < to; ++i) above += values[i] > bound;
+  return static_cast<int32_t>(from + above);
+}
+
+// Whether a year of block b may lie within reach of the age: the block's ages
+// span [lowest, highest] and its sigmas are at most sqrt(largest_sigma_square),
+// so a year within reach has the age within kReach combined sigmas of that
+// span, with the largest sigma. Floating-point subtraction, squaring and
+// addition keep order, so the test holds for the block whenever it holds for
+// one of its years.
+bool AnnualCurve::BlockMayReach(size_t b, double age, double error2) const {
+  const Block& block = blocks_[b];
+  const double d =
+      age < block.lowest ? block.lowest - age : (age > block.highest ? age - block.highest : 0.0);
+  return d * d <= kReach * kReach * (error2 + block.largest_sigma_square);
+}
+
+// The first year from `f` to `l` within reach of the age, or l + 1: the
+// blocks that cannot hold one are passed over whole.
+int32_t AnnualCurve::FirstWithin(int32_t f, int32_t l, double age, double error2) const {
+  while (f <= l) {
+    const auto b = static_cast<size_t>(f) / kBlock;
+    const int32_t block_last = std::min(l, static_cast<int32_t>((b + 1) * kBlock) - 1);
+    if (BlockMayReach(b, age, error2)) {
+      for (; f <= block_last; ++f) {
+        if (Within(f, age, error2)) return f;
+      }
+    }
+    f = block_last + 1;
+  }
+  return f;
+}
+
+// The last year from `f` to `l` within reach of the age, or f - 1.
+int32_t AnnualCurve::LastWithin(int32_t f, int32_t l, double age, double error2) const {
+  while (l >= f) {
+    const auto b = static_cast<size_t>(l) / kBlock;
+    const int32_t block_first = std::max(f, static_cast<int32_t>(b * kBlock));
+    if (BlockMayReach(b, age, error2)) {
+      for (; l >= block_first; --l) {
+        if (Within(l, age, error2)) return l;
+      }
+    }
+    l = block_first - 1;
+  }
+  return l;
+}
+
 bool AnnualCurve::ReachOf(double age, double error, int32_t* first, int32_t* last) const {
   const double high = age + kReach * error;
   const double low = age - kReach * error;
-  // Both running extremes fall as the year grows.
-  const auto first_it = std::partition_point(low_from_old_.begin(), low_from_old_.end(),
-                                             [&](double v) { return v > high; });
-  const auto last_it = std::partition_point(high_from_young_.begin(), high_from_young_.end(),
-                                            [&](double v) { return v >= low; });
-  if (first_it == low_from_old_.end() || last_it == high_from_young_.begin()) return false;
+  // Both running extremes fall as the year grows. (The second bisection looks
+  // for the first value below `low`: the largest double under it is at most.)
+  const int32_t first_bound = FirstAtMost(low_from_old_, low_coarse_, high);
+  const int32_t last_bound =
+      FirstAtMost(high_from_young_, high_coarse_, std::nextafter(low, -INFINITY)) - 1;
+  const auto years = static_cast<int32_t>(ages_.size());
+  if (first_bound == years || last_bound < 0) return false;
   // The extremes allow for error + sigma; the ends are then trimmed to the
   // years that are within reach of the combined sigma itself.
-  auto within = [&](int32_t i) {
-    const double d = age - ages_[static_cast<size_t>(i)];
-    return d * d <= kReach * kReach * (error * error + sigma_squares_[static_cast<size_t>(i)]);
-  };
-  int32_t f = static_cast<int32_t>(first_it - low_from_old_.begin());
-  int32_t l = static_cast<int32_t>(last_it - high_from_young_.begin()) - 1;
-  while (f <= l && !within(f)) ++f;
-  while (l >= f && !within(l)) --l;
+  const int32_t f = FirstWithin(first_bound, last_bound, age, error * error);
+  const int32_t l = LastWithin(f, last_bound, age, error * error);
   if (f > l) return false;
   *first = first_year_ + f;
   *last = first_year_ + l;
@@ -71,6 +133,19 @@ Result<AnnualCurve> AnnualCurveFromValues(int32_t first_year, std::vector<double
   }
   curve.oldest_age_year_ = first_year + static_cast<int32_t>(oldest);
   curve.youngest_age_year_ = first_year + static_cast<int32_t>(youngest);
+  for (size_t i = 0; i < n; i += AnnualCurve::kCoarse) {
+    curve.low_coarse_.push_back(curve.low_from_old_[i]);
+    curve.high_coarse_.push_back(curve.high_from_young_[i]);
+  }
+  for (size_t i = 0; i < n; i += AnnualCurve::kBlock) {
+    AnnualCurve::Block block{INFINITY, -INFINITY, 0};
+    for (size_t k = i; k < std::min(n, i + AnnualCurve::kBlock); ++k) {
+      block.lowest = std::min(block.lowest, curve.ages_[k]);
+      block.highest = std::max(block.highest, curve.ages_[k]);
+      block.largest_sigma_square = std::max(block.largest_sigma_square, curve.sigma_squares_[k]);
+    }
+    curve.blocks_.push_back(block);
+  }
   return curve;
 }
 

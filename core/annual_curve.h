@@ -50,8 +50,8 @@ class AnnualCurve {
 
   // The first and the last year whose age comes within kReach combined
   // sigmas of `age`, every wiggle between them included; false when no year
-  // of the curve does. Two bisections over running extremes, then a short
-  // walk inward at each end.
+  // of the curve does. Two bisections over running extremes, then a walk
+  // inward at each end that passes over whole blocks of years out of reach.
   bool ReachOf(double age, double error, int32_t* first, int32_t* last) const;
 
   // The year of the curve's largest age (the oldest it reaches; the first
@@ -63,6 +63,28 @@ class AnnualCurve {
   friend Result<AnnualCurve> AnnualCurveFromValues(int32_t first_year, std::vector<double> ages,
                                                    std::vector<double> sigmas);
   size_t Index(int32_t y) const { return static_cast<size_t>(y - first_year_); }
+  // Whether the curve at index i lies within kReach combined sigmas of the age.
+  bool Within(int32_t i, double age, double error2) const {
+    const double d = age - ages_[static_cast<size_t>(i)];
+    return d * d <= kReach * kReach * (error2 + sigma_squares_[static_cast<size_t>(i)]);
+  }
+  // The first index from f to l within reach, or l + 1; the last one, or f - 1.
+  int32_t FirstWithin(int32_t f, int32_t l, double age, double error2) const;
+  int32_t LastWithin(int32_t f, int32_t l, double age, double error2) const;
+  bool BlockMayReach(size_t b, double age, double error2) const;
+  static int32_t FirstAtMost(const std::vector<double>& values, const std::vector<double>& coarse,
+                             double bound);
+
+  // The years in blocks of kBlock from the first, each with the span of its
+  // ages and its largest sigma squared: the reach passes over whole blocks.
+  static constexpr size_t kBlock = 32;
+  struct Block {
+    double lowest;
+    double highest;
+    double largest_sigma_square;
+  };
+  // Every kCoarse-th value of the running extremes below.
+  static constexpr size_t kCoarse = 64;
 
   int32_t first_year_ = 0;
   std::vector<double> ages_;
@@ -75,6 +97,9 @@ class AnnualCurve {
   std::vector<double> high_from_young_;
   int32_t oldest_age_year_ = 0;
   int32_t youngest_age_year_ = 0;
+  std::vector<double> low_coarse_;
+  std::vector<double> high_coarse_;
+  std::vector<Block> blocks_;
 };
 
 // The curve of the given values, the first belonging to `first_year`: at

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "core/numbers.h"
 #include "data/curves.h"
 
@@ -98,6 +102,47 @@ TEST(AnnualCurve, ReachCoversTheYearsNearTheAge) {
   EXPECT_EQ(last, 1039);
   EXPECT_FALSE(curve.ReachOf(1050, 10, &first, &last));
   EXPECT_FALSE(curve.ReachOf(-200, 10, &first, &last));
+}
+
+// The reach by its definition: the first and the last year whose age lies
+// within kReach combined sigmas, every year asked.
+bool ReachByScan(const AnnualCurve& curve, double age, double error, int32_t* first,
+                 int32_t* last) {
+  *first = curve.LastYear() + 1;
+  *last = curve.FirstYear() - 1;
+  for (int32_t y = curve.FirstYear(); y <= curve.LastYear(); ++y) {
+    const double d = age - curve.Age(y);
+    const double sigma = curve.SigmaOf(y);
+    if (d * d <= AnnualCurve::kReach * AnnualCurve::kReach * (error * error + sigma * sigma)) {
+      *first = std::min(*first, y);
+      *last = y;
+    }
+  }
+  return *first <= *last;
+}
+
+// The reach passes over blocks of years and bisects a coarse copy of its
+// bounds: it must still find exactly the years the definition does, on the
+// curves' wiggles and plateaus, for narrow and wide errors, and beyond the
+// curves' ends.
+TEST(AnnualCurve, ReachEqualsTheScanOfEveryYear) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  for (const char* key : {"intcal20", "marine20"}) {
+    const AnnualCurve curve = ResolveCurve(key, CurveUse::kStandardMethod).value().annual();
+    for (int i = 0; i < 150; ++i) {
+      const double age = std::floor(-1000 + 58000 * share(random)) + (i % 3 == 0 ? 0.5 : 0.0);
+      const double error =
+          i % 4 == 0 ? 1 + 4000 * share(random) : std::floor(5 + 200 * share(random));
+      int32_t first = 0, last = 0, expected_first = 0, expected_last = 0;
+      const bool found = curve.ReachOf(age, error, &first, &last);
+      ASSERT_EQ(found, ReachByScan(curve, age, error, &expected_first, &expected_last))
+          << key << " " << age << " " << error;
+      if (!found) continue;
+      EXPECT_EQ(first, expected_first) << key << " " << age << " " << error;
+      EXPECT_EQ(last, expected_last) << key << " " << age << " " << error;
+    }
+  }
 }
 
 TEST(AnnualCurve, EmbeddedIntCal20CarriesThePublishedSigma) {

@@ -80,6 +80,28 @@ BENCHMARK(BM_StandardDateList)
     ->Arg(static_cast<int>(kal::StandardLanes::kTwo))
     ->Unit(benchmark::kMillisecond);
 
+// The highest-density search alone, on the distributions of the list's first
+// 64 dates (few enough to stay in cache, as a calculation's own distribution
+// is). Items are dates.
+void BM_StandardRangesOnly(benchmark::State& bench) {
+  constexpr size_t kDates = 64;
+  static const std::vector<kal::StandardResult> results = [] {
+    std::vector<kal::StandardResult> all(kDates);
+    for (size_t i = 0; i < kDates; ++i) kal::CalibrateStandard(Curve(), DateList()[i], all[i]);
+    return all;
+  }();
+  std::vector<double> scratch;
+  std::vector<kal::HpdInterval> hpd68, hpd95;
+  for (auto _ : bench) {
+    for (const kal::StandardResult& result : results) {
+      kal::HighestDensityRanges(result.probability, result.first_year, scratch, hpd68, hpd95);
+      benchmark::DoNotOptimize(hpd95.data());
+    }
+  }
+  bench.SetItemsProcessed(bench.iterations() * static_cast<int64_t>(kDates));
+}
+BENCHMARK(BM_StandardRangesOnly)->Unit(benchmark::kMicrosecond);
+
 void BM_LoadEmbeddedAnnualCurve(benchmark::State& bench) {
   for (auto _ : bench) {
     auto curve = kal::ResolveCurve("intcal20", kal::CurveUse::kStandardMethod);

@@ -80,26 +80,15 @@ class StandardCalculator final : public BatchCalculator {
       : curves_(curves), options_(options) {}
 
   Result<void> Calculate(const RowDate& date, std::span<BatchValue> values) override {
-    if (auto usable = CheckMeasurement(date.measurement); !usable) return usable;
-    const double delta_r = date.has_delta_r ? date.delta_r : options_.delta_r;
-    const double delta_r_error = date.has_delta_r ? date.delta_r_error : options_.delta_r_error;
-    // With a marine fraction the offset belongs to the mixed curve's marine
-    // part; without, it corrects the measurement.
-    const Result<LoadedCurve>& curve =
-        date.has_marine_fraction
-            ? curves_.Mixed(date.curve, MarineMix{date.marine_fraction, date.marine_fraction_error,
-                                                  delta_r, delta_r_error})
-            : curves_.Named(date.curve);
-    if (!curve) return Error{curve.error()};
-    const StandardInputs inputs =
-        date.has_marine_fraction
-            ? StandardInputs{date.measurement.age, date.measurement.error}
-            : ReservoirCorrected(date.measurement.age, date.measurement.error, delta_r,
-                                 delta_r_error);
-    const AnnualCurve& annual = curve->annual();
-    CalibrateStandard(annual, inputs, result_);
-    if (!result_.found) return Error{StandardRefusal(annual, curve->name(), inputs, result_)};
-    note_ = CutNote(annual, curve->name(), result_);
+    const auto standard = StandardDateOf(curves_, date, options_.delta_r, options_.delta_r_error);
+    if (!standard) return Error{standard.error()};
+    const LoadedCurve& curve = *standard->curve;
+    const AnnualCurve& annual = curve.annual();
+    CalibrateStandard(annual, standard->inputs, result_);
+    if (!result_.found) {
+      return Error{StandardRefusal(annual, curve.name(), standard->inputs, result_)};
+    }
+    note_ = CutNote(annual, curve.name(), result_);
     median_text_ = CalendarYearText(result_.median, options_.years);
     hpd68_.clear();
     hpd95_.clear();
@@ -142,6 +131,29 @@ class StandardBatchMethod final : public BatchMethod {
 };
 
 }  // namespace
+
+Result<StandardDate> StandardDateOf(RowCurveMemo& curves, const RowDate& date, double delta_r,
+                                    double delta_r_error) {
+  if (auto usable = CheckMeasurement(date.measurement); !usable) return Error{usable.error()};
+  if (date.has_delta_r) {
+    delta_r = date.delta_r;
+    delta_r_error = date.delta_r_error;
+  }
+  // With a marine fraction the offset belongs to the mixed curve's marine
+  // part; without, it corrects the measurement.
+  const Result<LoadedCurve>& curve =
+      date.has_marine_fraction
+          ? curves.Mixed(date.curve, MarineMix{date.marine_fraction, date.marine_fraction_error,
+                                               delta_r, delta_r_error})
+          : curves.Named(date.curve);
+  if (!curve) return Error{curve.error()};
+  const StandardInputs inputs =
+      date.has_marine_fraction
+          ? StandardInputs{date.measurement.age, date.measurement.error}
+          : ReservoirCorrected(date.measurement.age, date.measurement.error, delta_r,
+                               delta_r_error);
+  return StandardDate{&curve.value(), inputs};
+}
 
 std::unique_ptr<BatchMethod> StandardMethod(RowCurves& curves,
                                             const StandardMethodOptions& options) {

@@ -18,6 +18,7 @@
 #include "core/calendar_years.h"
 #include "core/result.h"
 #include "core/shared_tables.h"
+#include "core/standard_calibration.h"
 
 namespace kal::batch {
 
@@ -50,6 +51,19 @@ class BatchMethod {
 // default). The method must outlive its calculators, and `curves` the method.
 std::unique_ptr<BatchMethod> WindowMethod(
     RowCurves& curves, std::size_t table_budget_bytes = SharedTables::kDefaultBudgetBytes);
+
+// The curve and the inputs the standard method calibrates a row's date
+// with: the curve the row names or the list's, and the measurement after the
+// row's reservoir offset (or, when it gives none, delta_r +- delta_r_error);
+// for a row with a marine fraction, that curve mixed with its marine curve,
+// the offset then being the marine curve's and the measurement as given. The
+// curve lives in `curves` until its next call.
+struct StandardDate {
+  const LoadedCurve* curve = nullptr;
+  StandardInputs inputs;
+};
+Result<StandardDate> StandardDateOf(RowCurveMemo& curves, const RowDate& date, double delta_r,
+                                    double delta_r_error);
 
 struct StandardMethodOptions {
   // The reservoir offset of rows that give none of their own.

@@ -1,0 +1,328 @@
+#include "core/simulated_calibration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kal {
+
+namespace {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = int32_t __attribute__((vector_size(32)));
+using Float16 = float __attribute__((vector_size(64)));
+using Int16 = int32_t __attribute__((vector_size(64)));
+
+// Years are worked in blocks of this many, whatever the width, so that a
+// total splits into the same parts at every width.
+constexpr size_t kBlock = 16;
+
+// The helpers are always inlined into each width's loops, so they are
+// compiled for that width, and take vectors by reference, so that a wide
+// vector never crosses a call.
+#define KAL_INLINE __attribute__((always_inline)) inline
+
+// 2^t for t <= 0, in place: within 2 ulp of the true value down to 2^-80,
+// and 0 below, where a year's likelihood is nothing beside the peak's (and
+// the products made from it stay clear of the slow subnormal numbers).
+template <class F, class I>
+KAL_INLINE void Exp2InPlace(F& t) {
+  const I tiny = t < -80.0f;
+  t = tiny ? F{} - 80.0f : t;
+  // t = k + f with k whole and |f| <= 1/2, k rounded by the 1.5 x 2^23 trick.
+  const F round = F{} + 0x1.8p23f;
+  const F shifted = t + round;
+  const F k = shifted - round;
+  const F r = (t - k) * 0.693147182f;  // f ln 2, |r| <= 0.347
+  // e^r by its Taylor series to r^6 (the next term is below 1.2e-7).
+  F p = (1.0f / 120) + r * (1.0f / 720);
+  p = (1.0f / 24) + r * p;
+  p = (1.0f / 6) + r * p;
+  p = 0.5f + r * p;
+  p = 1.0f + r * p;
+  p = 1.0f + r * p;
+  // 2^k straight into the exponent field (a cast between vectors of one
+  // size keeps the bits).
+  const I two_to_k = (((I)shifted - (I)round) + 127) << 23;
+  const F power = p * (F)two_to_k;
+  t = tiny ? F{} : power;
+}
+
+// One vector of years' likelihoods exp(-d^2 / (2 s^2)) / s, d = age - mu,
+// s^2 = error2 + sigma_c^2. 1 / s comes from the classic bit-level first
+// guess and three Newton steps, to float precision: cheaper than a square
+// root and a division, and plain arithmetic at every width.
+template <class F, class I>
+KAL_INLINE void Likelihoods(const float* ages, const float* sigma_squares, float age, float error2,
+                            F& out) {
+  F mu, sigma_c2;
+  std::memcpy(&mu, ages, sizeof mu);
+  std::memcpy(&sigma_c2, sigma_squares, sizeof sigma_c2);
+  const F s2 = sigma_c2 + error2;
+  const F half = s2 * 0.5f;
+  F q = (F)(0x5f375a86 - ((I)s2 >> 1));
+  q = q * (1.5f - half * q * q);
+  q = q * (1.5f - half * q * q);
+  q = q * (1.5f - half * q * q);
+  const F d = (age - mu) * q;
+  // -d^2 / 2 as a power of two: -0.5 log2(e).
+  F t = (d * d) * -0.72134752f;
+  Exp2InPlace<F, I>(t);
+  out = t * q;
+}
+
+// The sum of 16 parts in the one order every width uses.
+KAL_INLINE float PartsTotal(const float* part) {
+  float pairs[8];
+  for (int i = 0; i < 8; ++i) pairs[i] = part[2 * i] + part[2 * i + 1];
+  return ((pairs[0] + pairs[1]) + (pairs[2] + pairs[3])) +
+         ((pairs[4] + pairs[5]) + (pairs[6] + pairs[7]));
+}
+
+// The likelihoods of n years into `out` (which has room for n rounded up
+// to a whole block), and their total: year i into part i mod 16.
+template <class F, class I>
+KAL_INLINE float LikelihoodsBody(const float* ages, const float* sigma_squares, size_t n,
+                                 float age, float error2, float* out) {
+  constexpr size_t kWidth = sizeof(F) / sizeof(float);
+  constexpr size_t kVectors = kBlock / kWidth;
+  F parts[kVectors] = {};
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (size_t v = 0; v < kVectors; ++v) {
+      F likelihood;
+      Likelihoods<F, I>(ages + i + v * kWidth, sigma_squares + i + v * kWidth, age, error2,
+                        likelihood);
+      std::memcpy(out + i + v * kWidth, &likelihood, sizeof likelihood);
+      parts[v] += likelihood;
+    }
+  }
+  if (i < n) {  // the last block, its years beyond n counting 0
+    I lane;
+    for (size_t k = 0; k < kWidth; ++k) lane[k] = static_cast<int32_t>(k);
+    for (size_t v = 0; v < kVectors; ++v) {
+      F likelihood;
+      Likelihoods<F, I>(ages + i + v * kWidth, sigma_squares + i + v * kWidth, age, error2,
+                        likelihood);
+      const I present = (lane + static_cast<int32_t>(i + v * kWidth)) < static_cast<int32_t>(n);
+      likelihood = present ? likelihood : F{};
+      std::memcpy(out + i + v * kWidth, &likelihood, sizeof likelihood);
+      parts[v] += likelihood;
+    }
+  }
+  float part[kBlock];
+  std::memcpy(part, parts, sizeof part);
+  return PartsTotal(part);
+}
+
+template <class F>
+KAL_INLINE void AddScaledBody(const float* values, size_t n, float factor, float* sum) {
+  constexpr size_t kWidth = sizeof(F) / sizeof(float);
+  size_t i = 0;
+  for (; i + kWidth <= n; i += kWidth) {
+    F v, s;
+    std::memcpy(&v, values + i, sizeof v);
+    std::memcpy(&s, sum + i, sizeof s);
+    s += v * factor;
+    std::memcpy(sum + i, &s, sizeof s);
+  }
+  for (; i < n; ++i) sum[i] += values[i] * factor;
+}
+
+// Whether year i lies within reach: d^2 <= reach^2 (error2 + sigma_c^2).
+KAL_INLINE bool WithinOne(const float* ages, const float* sigma_squares, size_t i, float age,
+                          float error2, float reach2) {
+  const float d = age - ages[i];
+  return d * d <= reach2 * (error2 + sigma_squares[i]);
+}
+
+template <class F, class I>
+KAL_INLINE void WithinVector(const float* ages, const float* sigma_squares, float age, float error2,
+                             float reach2, I& within) {
+  F mu, sigma_c2;
+  std::memcpy(&mu, ages, sizeof mu);
+  std::memcpy(&sigma_c2, sigma_squares, sizeof sigma_c2);
+  const F d = age - mu;
+  within = d * d <= reach2 * (error2 + sigma_c2);
+}
+
+// The first index in [from, to] within reach, or to + 1.
+template <class F, class I>
+KAL_INLINE size_t FirstWithinBody(const float* ages, const float* sigma_squares, size_t from,
+                                  size_t to, float age, float error2, float reach2) {
+  constexpr size_t kWidth = sizeof(F) / sizeof(float);
+  for (; from + kWidth <= to + 1; from += kWidth) {
+    I within;
+    WithinVector<F, I>(ages + from, sigma_squares + from, age, error2, reach2, within);
+    for (size_t k = 0; k < kWidth; ++k) {
+      if (within[k] != 0) return from + k;
+    }
+  }
+  for (; from <= to; ++from) {
+    if (WithinOne(ages, sigma_squares, from, age, error2, reach2)) return from;
+  }
+  return from;
+}
+
+// The last index in [from, to] within reach, or from - 1 (from > 0).
+template <class F, class I>
+KAL_INLINE size_t LastWithinBody(const float* ages, const float* sigma_squares, size_t from,
+                                 size_t to, float age, float error2, float reach2) {
+  constexpr size_t kWidth = sizeof(F) / sizeof(float);
+  size_t end = to + 1;  // one past the years left to look at
+  for (; end >= from + kWidth; end -= kWidth) {
+    I within;
+    WithinVector<F, I>(ages + end - kWidth, sigma_squares + end - kWidth, age, error2, reach2,
+                       within);
+    for (size_t k = kWidth; k-- > 0;) {
+      if (within[k] != 0) return end - kWidth + k;
+    }
+  }
+  for (; end > from; --end) {
+    if (WithinOne(ages, sigma_squares, end - 1, age, error2, reach2)) return end - 1;
+  }
+  return from - 1;
+}
+
+}  // namespace
+
+struct SimulationLoops {
+  float (*likelihoods)(const float* ages, const float* sigma_squares, size_t n, float age,
+                       float error2, float* out);
+  void (*add_scaled)(const float* values, size_t n, float factor, float* sum);
+  size_t (*first_within)(const float* ages, const float* sigma_squares, size_t from, size_t to,
+                         float age, float error2, float reach2);
+  size_t (*last_within)(const float* ages, const float* sigma_squares, size_t from, size_t to,
+                        float age, float error2, float reach2);
+};
+
+namespace {
+
+#define KAL_SIMULATION_LOOPS(NAME, TARGET, F, I)                                                \
+  TARGET float Likelihoods##NAME(const float* ages, const float* sigma_squares, size_t n,       \
+                                 float age, float error2, float* out) {                         \
+    return LikelihoodsBody<F, I>(ages, sigma_squares, n, age, error2, out);                     \
+  }                                                                                             \
+  TARGET void AddScaled##NAME(const float* values, size_t n, float factor, float* sum) {        \
+    AddScaledBody<F>(values, n, factor, sum);                                                   \
+  }                                                                                             \
+  TARGET size_t FirstWithin##NAME(const float* ages, const float* sigma_squares, size_t from,   \
+                                  size_t to, float age, float error2, float reach2) {           \
+    return FirstWithinBody<F, I>(ages, sigma_squares, from, to, age, error2, reach2);           \
+  }                                                                                             \
+  TARGET size_t LastWithin##NAME(const float* ages, const float* sigma_squares, size_t from,    \
+                                 size_t to, float age, float error2, float reach2) {            \
+    return LastWithinBody<F, I>(ages, sigma_squares, from, to, age, error2, reach2);            \
+  }                                                                                             \
+  constexpr SimulationLoops k##NAME##Loops = {Likelihoods##NAME, AddScaled##NAME,    \
+                                                         FirstWithin##NAME, LastWithin##NAME};
+
+KAL_SIMULATION_LOOPS(Four, , Float4, Int4)
+KAL_SIMULATION_LOOPS(Eight, __attribute__((target("avx2"))), Float8, Int8)
+KAL_SIMULATION_LOOPS(Sixteen, __attribute__((target("avx512f"))), Float16, Int16)
+
+#undef KAL_SIMULATION_LOOPS
+
+struct Features {
+  bool avx2;
+  bool avx512;
+};
+
+const Features& ProcessorFeatures() {
+  static const Features features = [] {
+    __builtin_cpu_init();
+    return Features{__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("avx512f") != 0};
+  }();
+  return features;
+}
+
+}  // namespace
+
+SimulationCurve::SimulationCurve(const AnnualCurve& curve) : curve_(&curve) {
+  const auto n = static_cast<size_t>(curve.LastYear() - curve.FirstYear()) + 1;
+  const double* ages = curve.AgesFrom(curve.FirstYear());
+  const double* sigmas = curve.SigmasFrom(curve.FirstYear());
+  // The padding is read by the last block of a reach and counted as 0.
+  ages_.assign(n + kPadding, 0.0f);
+  sigma_squares_.assign(n + kPadding, 1.0f);
+  for (size_t i = 0; i < n; ++i) {
+    ages_[i] = static_cast<float>(ages[i]);
+    sigma_squares_[i] = static_cast<float>(sigmas[i] * sigmas[i]);
+  }
+  low_from_old_.resize(n);
+  high_from_young_.resize(n);
+  double low = INFINITY;
+  for (size_t i = 0; i < n; ++i) {
+    low = std::min(low, ages[i] - kSimulationReach * sigmas[i]);
+    low_from_old_[i] = low;
+  }
+  double high = -INFINITY;
+  for (size_t i = n; i-- > 0;) {
+    high = std::max(high, ages[i] + kSimulationReach * sigmas[i]);
+    high_from_young_[i] = high;
+  }
+}
+
+bool SimulationCurve::ReachOf(float age, float error2, size_t* first, size_t* last) const {
+  // The running extremes allow for reach x (error + sigma), more than the
+  // combined sigma: they bound the years by bisection, and the ends are then
+  // trimmed to the years within reach of the combined sigma itself.
+  const double reach_error = kSimulationReach * std::sqrt(static_cast<double>(error2));
+  const auto first_it = std::partition_point(low_from_old_.begin(), low_from_old_.end(),
+                                             [&](double v) { return v > age + reach_error; });
+  const auto last_it = std::partition_point(high_from_young_.begin(), high_from_young_.end(),
+                                            [&](double v) { return v >= age - reach_error; });
+  if (first_it == low_from_old_.end() || last_it == high_from_young_.begin()) return false;
+  const auto f = static_cast<size_t>(first_it - low_from_old_.begin());
+  const auto l = static_cast<size_t>(last_it - high_from_young_.begin()) - 1;
+  if (f > l) return false;
+  *first = f;
+  *last = l;
+  return true;
+}
+
+SimulatedCalibrator::SimulatedCalibrator(SimulationLanes lanes) {
+  const Features& features = ProcessorFeatures();
+  const bool sixteen = features.avx512 && lanes == SimulationLanes::kWidest;
+  const bool eight = features.avx2 && lanes != SimulationLanes::kFour;
+  loops_ = sixteen ? &kSixteenLoops : eight ? &kEightLoops : &kFourLoops;
+}
+
+bool SimulatedCalibrator::Add(const SimulationCurve& curve, double age, double error,
+                              bool normalised, int32_t sum_first, std::span<float> sum) {
+  const auto age_f = static_cast<float>(age);
+  const auto error2 = static_cast<float>(error * error);
+  const auto reach2 = static_cast<float>(kSimulationReach * kSimulationReach);
+  size_t first = 0, last = 0;
+  if (!curve.ReachOf(age_f, error2, &first, &last)) return false;
+  const float* ages = curve.Ages();
+  const float* sigma_squares = curve.SigmaSquares();
+  first = loops_->first_within(ages, sigma_squares, first, last, age_f, error2, reach2);
+  if (first > last) return false;
+  last = loops_->last_within(ages, sigma_squares, first, last, age_f, error2, reach2);
+  const size_t n = last - first + 1;
+  if (likelihoods_.size() < n + kBlock) likelihoods_.resize(n + kBlock);
+  const float total =
+      loops_->likelihoods(ages + first, sigma_squares + first, n, age_f, error2,
+                          likelihoods_.data());
+  if (!(total > 0)) return false;
+  // 1 / sqrt(2 pi) for a density.
+  const float factor = normalised ? 1.0f / total : 0.398942280f;
+  // The years the sum and the distribution share.
+  const int64_t from_year = std::max<int64_t>(curve.FirstYear() + static_cast<int64_t>(first),
+                                              sum_first);
+  const int64_t to_year =
+      std::min<int64_t>(curve.FirstYear() + static_cast<int64_t>(last),
+                        sum_first + static_cast<int64_t>(sum.size()) - 1);
+  if (from_year <= to_year) {
+    loops_->add_scaled(
+        likelihoods_.data() + (from_year - curve.FirstYear() - static_cast<int64_t>(first)),
+        static_cast<size_t>(to_year - from_year + 1), factor,
+        sum.data() + (from_year - sum_first));
+  }
+  return true;
+}
+
+}  // namespace kal

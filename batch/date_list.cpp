@@ -141,6 +141,13 @@ std::optional<ColumnRole> ListColumns::RoleAt(std::size_t column) const {
   return std::nullopt;
 }
 
+std::optional<std::size_t> FindNamedColumn(const ListColumns& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.names.size(); ++i) {
+    if (SameColumnName(columns.names[i], name)) return i;
+  }
+  return std::nullopt;
+}
+
 Result<ListColumns> FindColumns(const CsvRecord& header, const ListOptions& options) {
   ListColumns columns;
   for (std::size_t i = 0; i < header.size(); ++i) columns.names.emplace_back(header[i]);
@@ -162,6 +169,12 @@ Result<ListColumns> FindColumns(const CsvRecord& header, const ListOptions& opti
     const auto found = FindColumn(header, name, names.usual);
     if (name && !found) return Error{"the header has no column named \"" + *name + "\""};
     columns.roles[static_cast<std::size_t>(names.role)] = found;
+  }
+
+  for (const std::string& name : options.named_columns) {
+    if (!FindNamedColumn(columns, name)) {
+      return Error{"the header has no column named \"" + name + "\""};
+    }
   }
 
   // A measurement needs its value and its error; one pair is enough.

@@ -41,6 +41,9 @@ struct ListOptions {
   std::optional<std::string> age_column;
   std::optional<std::string> error_column;
   std::optional<std::string> id_column;
+  // Columns a command reads by name of its own (a site to bin by, a group to
+  // combine): a header without one is refused as one without an age column.
+  std::vector<std::string> named_columns;
 };
 
 // What a column of a list can give to a date. The measurement comes from an
@@ -83,6 +86,9 @@ struct ListColumns {
 // Names are compared as SameColumnName does; the first of each role's usual
 // names the header holds is taken (or the name given for it).
 Result<ListColumns> FindColumns(const CsvRecord& header, const ListOptions& options);
+
+// The column of a header named `name` (as SameColumnName compares them).
+std::optional<std::size_t> FindNamedColumn(const ListColumns& columns, std::string_view name);
 
 class DateBlock;
 
@@ -245,24 +251,24 @@ ListOutcome RunDateList(const ByteSource& source, const ListOptions& options,
     Output output{};
     uint64_t failed = 0;
   };
-  std::vector<Slot> slots(PipelineSlots(options.jobs));
+  std::vector<Slot> items(PipelineSlots(options.jobs));
   std::vector<std::unique_ptr<BlockWorker<Output>>> workers;
   for (int i = 0; i < std::max(options.jobs, 1); ++i) workers.push_back(consumer.NewWorker());
   uint64_t rows = 0;
   uint64_t failed_rows = 0;
   bool delivered = true;
   RunPipeline(options.jobs,
-              {.read = [&](std::size_t slot) { return reader.Fill(slots[slot].block); },
+              {.read = [&](std::size_t slot) { return reader.Fill(items[slot].block); },
                .work =
                    [&](std::size_t worker, std::size_t slot) {
-                     slots[slot].failed =
-                         workers[worker]->Work(slots[slot].block, slots[slot].output);
+                     items[slot].failed =
+                         workers[worker]->Work(items[slot].block, items[slot].output);
                    },
                .deliver =
                    [&](std::size_t slot) {
-                     rows += slots[slot].block.size();
-                     failed_rows += slots[slot].failed;
-                     delivered = delivered && consumer.Deliver(slots[slot].output);
+                     rows += items[slot].block.size();
+                     failed_rows += items[slot].failed;
+                     delivered = delivered && consumer.Deliver(items[slot].output);
                      return delivered;
                    }});
   return reader.Outcome(rows, failed_rows, delivered);

@@ -109,6 +109,8 @@ class StandardCalculator final : public BatchCalculator {
     return {};
   }
 
+  const StandardResult* LastResult() const override { return &result_; }
+
  private:
   RowCurveMemo curves_;
   const StandardMethodOptions& options_;

@@ -31,6 +31,9 @@ class BatchCalculator {
   // call), for a date ReadDate gave without a problem; or says to the row's
   // reader why the row has no result.
   virtual Result<void> Calculate(const RowDate& date, std::span<BatchValue> values) = 0;
+  // The standard method's result of the last row Calculate succeeded on, for
+  // a figure of the list; nullptr for a method that gives none.
+  virtual const StandardResult* LastResult() const { return nullptr; }
 };
 
 class BatchMethod {

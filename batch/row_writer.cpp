@@ -21,8 +21,8 @@ bool FormulaLike(std::string_view text) {
          !IsDecimalNumber(text);
 }
 
-// Fields with a comma, a quote or a line break are quoted, quotes doubled;
-// one a spreadsheet would take for a formula is quoted after a "'".
+}  // namespace
+
 void AppendCsvText(std::string& out, std::string_view text) {
   const bool formula = FormulaLike(text);
   if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -37,8 +37,6 @@ void AppendCsvText(std::string& out, std::string_view text) {
   }
   out += '"';
 }
-
-}  // namespace
 
 RowWriter::RowWriter(BatchFormat format, const ListColumns& columns,
                      std::span<const std::string_view> results)

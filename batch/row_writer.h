@@ -69,6 +69,11 @@ class RowWriter {
   std::vector<std::string> json_keys_;
 };
 
+// Appends a CSV field: one with a comma, a quote or a line break quoted,
+// quotes doubled; one a spreadsheet would take for a formula quoted after a
+// "'".
+void AppendCsvText(std::string& out, std::string_view text);
+
 // JSON string literal of text (quotes included); control characters as
 // \uXXXX, and every byte that is no part of well-formed UTF-8 (a Latin-1 "ł"
 // in an id, say) as U+FFFD, so that the output is always valid JSON.

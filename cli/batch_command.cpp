@@ -9,10 +9,14 @@
 #include "batch/list_files.h"
 #include "batch/method.h"
 #include "batch/row_curves.h"
+#include "cli/headless_gui.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/numbers.h"
 #include "data/curves.h"
+#include "figure/figure_file.h"
+#include "figure/date_figure.h"
+#include "figure/stack_figure.h"
 
 namespace kal::cli {
 
@@ -20,7 +24,7 @@ const std::string_view kBatchUsage =
     "kalibracja-cli batch [FILE|-] [--curve CURVE] [--years bc-ad|cal-bp|signed]\n"
     "                     [--format csv|json] [--jobs N] [--delta-r R --delta-r-error E]\n"
     "                     [--age-col NAME] [--error-col NAME] [--id-col NAME]\n"
-    "                     [--method standard|window]\n"
+    "                     [--method standard|window] [--figure FILE [--sort input|median]]\n"
     "  Calibrates a list of dates: reads CSV from FILE (standard input when FILE is \"-\"\n"
     "  or missing) and writes one row per input row, in input order, to standard output.\n"
     "  The first line names the columns; fields are separated by commas, semicolons or\n"
@@ -55,14 +59,18 @@ const std::string_view kBatchUsage =
     "  --method window   the window's method: the columns range_first, range_last, lower,\n"
     "                    upper and text (the 95% range as calibrate --method window\n"
     "                    prints it) instead of the results above; whole ages only\n"
+    "  --figure FILE     also draws the list as .png, .svg or .pdf: a row per date (its id,\n"
+    "                    or its row number), its distribution filled and its 95.4% ranges\n"
+    "                    as bars under it, on one calendar axis; for 1 to 200 dates (a\n"
+    "                    longer list is refused, and nothing written: sum draws one)\n"
+    "  --sort ORDER      the figure's rows in input order (default) or by median, oldest\n"
+    "                    at the top\n"
     "  Exit status: 0 every row calibrated, 1 some row did not (see error_message) or the\n"
     "  output could not be written, 2 bad arguments, an unreadable input or a header\n"
     "  without the columns needed; 130 or 143 when stopped by SIGINT or SIGTERM, after\n"
     "  writing every row read so far whole.\n";
 
 namespace {
-
-constexpr int kMaxJobs = 256;
 
 // The signal that asked the list to stop; 0 while none did. A signal handler
 // can only reach a global, and a lock-free atomic is safe to set from one.
@@ -99,35 +107,57 @@ class StopOnSignals {
 
 const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
+// Draws the rows kept for the figure into `path`.
+Result<void> DrawListFigure(const std::string& path, const batch::BatchFigure& figure,
+                            bool by_median, YearStyle years, const std::string& curve_name,
+                            const std::string& reference) {
+  const HeadlessGui gui;
+  StackFigureData data;
+  data.years = years;
+  for (const batch::FigureDate& date : figure.dates) {
+    StackRow row;
+    row.label = FigureText(date.label);
+    row.found = date.found;
+    row.first_year = date.first_year;
+    row.probability = date.probability;
+    row.hpd95 = date.hpd95;
+    row.median = date.median;
+    row.problem = FigureText(date.problem.empty() ? "not calibrated" : date.problem);
+    data.rows.push_back(row);
+  }
+  if (by_median) SortByMedian(data.rows);
+  FitStackView(data);
+  const size_t n = data.rows.size();
+  data.title = QString::number(static_cast<qulonglong>(n)) +
+               (n == 1 ? QStringLiteral(" date, ") : QStringLiteral(" dates, ")) +
+               FigureText(curve_name) +
+               QStringLiteral(": calibrated distributions and 95.4% ranges");
+  data.credit = CurveCredit(FigureText(curve_name), FigureText(reference));
+  StackFigure stack;
+  const auto bytes = RenderFigure(
+      *FigureFormatOf(path), StackFigureSize(n),
+      [&](QPainter& painter, QSizeF area) { stack.Paint(painter, area, data); }, data.title,
+      data.credit);
+  if (!bytes) return Error{bytes.error()};
+  if (const auto failed = WriteFigureFile(path, *bytes)) return Error{WriteFailure(path, *failed)};
+  return {};
+}
+
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& raw) {
   const Arguments args(raw,
                        {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col",
-                        "--method", "--delta-r", "--delta-r-error", "--years"},
+                        "--method", "--delta-r", "--delta-r-error", "--years", "--figure", "--sort"},
                        {});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() > 1) return UsageError("batch reads one list (FILE or -)");
 
   batch::BatchOptions options;
-  const std::string format = args.Value("--format").value_or("csv");
-  if (format == "csv") {
-    options.format = batch::BatchFormat::kCsv;
-  } else if (format == "json") {
-    options.format = batch::BatchFormat::kJsonLines;
-  } else {
-    return UsageError("--format takes csv or json, not \"" + format + "\"");
-  }
-  if (const auto jobs_text = args.Value("--jobs")) {
-    const auto jobs = StrictDecimal(*jobs_text);
-    if (!jobs || *jobs < 1 || *jobs > kMaxJobs) {
-      return UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs));
-    }
-    options.jobs = *jobs;
-  }
-  options.age_column = args.Value("--age-col");
-  options.error_column = args.Value("--error-col");
-  options.id_column = args.Value("--id-col");
+  const auto list = ReadListArguments(args);
+  if (!list) return UsageError(list.error());
+  static_cast<batch::ListOptions&>(options) = list->list;
+  options.format = list->format;
 
   const auto method_name = ReadMethod(args);
   if (!method_name) return UsageError(method_name.error());
@@ -142,10 +172,26 @@ int RunBatch(const std::vector<std::string>& raw) {
   const auto offset = ReadReservoirOffset(args);
   if (!offset) return UsageError(offset.error());
 
+  const std::optional<std::string> figure_path = args.Value("--figure");
+  const std::string sort = args.Value("--sort").value_or("input");
+  if (sort != "input" && sort != "median") {
+    return UsageError("--sort takes input or median, not \"" + sort + "\"");
+  }
+  if (args.Has("--sort") && !figure_path) return UsageError("--sort goes with --figure");
+  if (figure_path) {
+    if (!standard) {
+      return UsageError("--figure draws the standard method's distributions; the window's method "
+                        "has none");
+    }
+    if (auto usable = CheckFigurePath(*figure_path); !usable) return UsageError(usable.error());
+  }
+
   const CurveUse use = standard ? CurveUse::kStandardMethod : CurveUse::kWindowMethod;
   const std::string curve_name = args.Value("--curve").value_or("intcal20");
   auto curve = ResolveCurve(curve_name, use);
   if (!curve) return UsageError(curve.error());
+  const std::string curves_used_name = curve->name();
+  const std::string curve_reference = curve->reference();
   batch::RowCurves curves(std::move(curve).value(), curve_name, use);
 
   const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
@@ -158,13 +204,29 @@ int RunBatch(const std::vector<std::string>& raw) {
                                                            .years = *years,
                                                            .format = options.format})
                           : batch::WindowMethod(curves);
+  const std::string input_name = path == "-" ? "standard input" : path;
   batch::FdOutput output(STDOUT_FILENO);
   batch::ListOutcome outcome;
+  batch::BatchFigure figure;
+  figure.limit = kMaxStackRows;
   {
     const StopOnSignals stop_on_signals;
-    outcome = batch::RunBatchList((*input)->Source(), batch::SinkOf(output), *method, options);
+    outcome = batch::RunBatchList((*input)->Source(), batch::SinkOf(output), *method, options,
+                                  figure_path ? &figure : nullptr);
   }
-  const std::string input_name = path == "-" ? "standard input" : path;
+  if (figure.too_many) {
+    return UsageError(input_name + ": --figure draws at most " + std::to_string(figure.limit) +
+                      " dates and the list has more; sum draws the summed distribution of a "
+                      "long list");
+  }
+  if (figure_path && (outcome.end == batch::ListEnd::kEveryRow ||
+                      outcome.end == batch::ListEnd::kSomeRowsFailed)) {
+    if (auto drawn = DrawListFigure(*figure_path, figure, sort == "median", *years,
+                                    curves_used_name, curve_reference);
+        !drawn) {
+      return Failure(drawn.error());
+    }
+  }
   switch (outcome.end) {
     case batch::ListEnd::kEveryRow:
       return kExitOk;

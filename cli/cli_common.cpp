@@ -6,6 +6,7 @@
 
 #include "core/calibration.h"
 #include "core/numbers.h"
+#include "figure/figure_file.h"
 
 namespace kal::cli {
 
@@ -239,6 +240,36 @@ Result<void> CheckWindowMethodOptions(const Arguments& args) {
         "the standard method"};
   }
   return {};
+}
+
+Result<ListArguments> ReadListArguments(const Arguments& args) {
+  constexpr int kMaxJobs = 256;
+  ListArguments read;
+  const std::string format = args.Value("--format").value_or("csv");
+  if (format == "csv") {
+    read.format = batch::BatchFormat::kCsv;
+  } else if (format == "json") {
+    read.format = batch::BatchFormat::kJsonLines;
+  } else {
+    return Error{"--format takes csv or json, not \"" + format + "\""};
+  }
+  if (const auto jobs_text = args.Value("--jobs")) {
+    const auto jobs = StrictDecimal(*jobs_text);
+    if (!jobs || *jobs < 1 || *jobs > kMaxJobs) {
+      return Error{"--jobs takes a whole number from 1 to " + std::to_string(kMaxJobs)};
+    }
+    read.list.jobs = *jobs;
+  }
+  read.list.age_column = args.Value("--age-col");
+  read.list.error_column = args.Value("--error-col");
+  read.list.id_column = args.Value("--id-col");
+  return read;
+}
+
+Result<void> CheckFigurePath(std::string_view path) {
+  if (FigureFormatOf(path)) return {};
+  return Error{"cannot tell the figure's format from \"" + std::string(path) +
+               "\": the name must end in .png, .svg or .pdf"};
 }
 
 }  // namespace kal::cli

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/date_list.h"
+#include "batch/row_writer.h"
 #include "core/calendar_years.h"
 #include "core/measurement.h"
 #include "core/result.h"
@@ -104,6 +106,18 @@ Result<Method> ReadMethod(const Arguments& args);
 // Why the window's method refuses the options given with it, if it does:
 // it takes whole ages alone, and writes years as the window does.
 Result<void> CheckWindowMethodOptions(const Arguments& args);
+
+// The options every list command reads the same way: --format (csv or
+// json), --jobs (1 to 256), --age-col, --error-col and --id-col.
+struct ListArguments {
+  batch::ListOptions list;
+  batch::BatchFormat format = batch::BatchFormat::kCsv;
+};
+Result<ListArguments> ReadListArguments(const Arguments& args);
+
+// Whether a figure may be written as `path`: its name must end in .png,
+// .svg or .pdf.
+Result<void> CheckFigurePath(std::string_view path);
 
 }  // namespace kal::cli
 

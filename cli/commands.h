@@ -30,6 +30,12 @@ extern const std::string_view kBatchUsage;
 int RunFigure(const std::vector<std::string>& args);
 extern const std::string_view kFigureUsage;
 
+int RunSum(const std::vector<std::string>& args);
+extern const std::string_view kSumUsage;
+
+int RunCombine(const std::vector<std::string>& args);
+extern const std::string_view kCombineUsage;
+
 }  // namespace kal::cli
 
 #endif  // KAL_CLI_COMMANDS_H_

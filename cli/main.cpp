@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {.name = "listing", .usage = kListingUsage, .run = RunListing},
     {.name = "batch", .usage = kBatchUsage, .run = RunBatch},
     {.name = "figure", .usage = kFigureUsage, .run = RunFigure},
+    {.name = "sum", .usage = kSumUsage, .run = RunSum},
+    {.name = "combine", .usage = kCombineUsage, .run = RunCombine},
 };
 
 void PrintHelp(std::ostream& out) {

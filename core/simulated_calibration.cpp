@@ -131,71 +131,12 @@ KAL_INLINE void AddScaledBody(const float* values, size_t n, float factor, float
   for (; i < n; ++i) sum[i] += values[i] * factor;
 }
 
-// Whether year i lies within reach: d^2 <= reach^2 (error2 + sigma_c^2).
-KAL_INLINE bool WithinOne(const float* ages, const float* sigma_squares, size_t i, float age,
-                          float error2, float reach2) {
-  const float d = age - ages[i];
-  return d * d <= reach2 * (error2 + sigma_squares[i]);
-}
-
-template <class F, class I>
-KAL_INLINE void WithinVector(const float* ages, const float* sigma_squares, float age, float error2,
-                             float reach2, I& within) {
-  F mu, sigma_c2;
-  std::memcpy(&mu, ages, sizeof mu);
-  std::memcpy(&sigma_c2, sigma_squares, sizeof sigma_c2);
-  const F d = age - mu;
-  within = d * d <= reach2 * (error2 + sigma_c2);
-}
-
-// The first index in [from, to] within reach, or to + 1.
-template <class F, class I>
-KAL_INLINE size_t FirstWithinBody(const float* ages, const float* sigma_squares, size_t from,
-                                  size_t to, float age, float error2, float reach2) {
-  constexpr size_t kWidth = sizeof(F) / sizeof(float);
-  for (; from + kWidth <= to + 1; from += kWidth) {
-    I within;
-    WithinVector<F, I>(ages + from, sigma_squares + from, age, error2, reach2, within);
-    for (size_t k = 0; k < kWidth; ++k) {
-      if (within[k] != 0) return from + k;
-    }
-  }
-  for (; from <= to; ++from) {
-    if (WithinOne(ages, sigma_squares, from, age, error2, reach2)) return from;
-  }
-  return from;
-}
-
-// The last index in [from, to] within reach, or from - 1 (from > 0).
-template <class F, class I>
-KAL_INLINE size_t LastWithinBody(const float* ages, const float* sigma_squares, size_t from,
-                                 size_t to, float age, float error2, float reach2) {
-  constexpr size_t kWidth = sizeof(F) / sizeof(float);
-  size_t end = to + 1;  // one past the years left to look at
-  for (; end >= from + kWidth; end -= kWidth) {
-    I within;
-    WithinVector<F, I>(ages + end - kWidth, sigma_squares + end - kWidth, age, error2, reach2,
-                       within);
-    for (size_t k = kWidth; k-- > 0;) {
-      if (within[k] != 0) return end - kWidth + k;
-    }
-  }
-  for (; end > from; --end) {
-    if (WithinOne(ages, sigma_squares, end - 1, age, error2, reach2)) return end - 1;
-  }
-  return from - 1;
-}
-
 }  // namespace
 
 struct SimulationLoops {
   float (*likelihoods)(const float* ages, const float* sigma_squares, size_t n, float age,
                        float error2, float* out);
   void (*add_scaled)(const float* values, size_t n, float factor, float* sum);
-  size_t (*first_within)(const float* ages, const float* sigma_squares, size_t from, size_t to,
-                         float age, float error2, float reach2);
-  size_t (*last_within)(const float* ages, const float* sigma_squares, size_t from, size_t to,
-                        float age, float error2, float reach2);
 };
 
 namespace {
@@ -208,16 +149,7 @@ namespace {
   TARGET void AddScaled##NAME(const float* values, size_t n, float factor, float* sum) {        \
     AddScaledBody<F>(values, n, factor, sum);                                                   \
   }                                                                                             \
-  TARGET size_t FirstWithin##NAME(const float* ages, const float* sigma_squares, size_t from,   \
-                                  size_t to, float age, float error2, float reach2) {           \
-    return FirstWithinBody<F, I>(ages, sigma_squares, from, to, age, error2, reach2);           \
-  }                                                                                             \
-  TARGET size_t LastWithin##NAME(const float* ages, const float* sigma_squares, size_t from,    \
-                                 size_t to, float age, float error2, float reach2) {            \
-    return LastWithinBody<F, I>(ages, sigma_squares, from, to, age, error2, reach2);            \
-  }                                                                                             \
-  constexpr SimulationLoops k##NAME##Loops = {Likelihoods##NAME, AddScaled##NAME,    \
-                                                         FirstWithin##NAME, LastWithin##NAME};
+  constexpr SimulationLoops k##NAME##Loops = {Likelihoods##NAME, AddScaled##NAME};
 
 KAL_SIMULATION_LOOPS(Four, , Float4, Int4)
 KAL_SIMULATION_LOOPS(Eight, __attribute__((target("avx2"))), Float8, Int8)
@@ -263,21 +195,101 @@ SimulationCurve::SimulationCurve(const AnnualCurve& curve) : curve_(&curve) {
     high = std::max(high, ages[i] + kSimulationReach * sigmas[i]);
     high_from_young_[i] = high;
   }
+  for (size_t i = 0; i < n; i += kCoarse) {
+    low_coarse_.push_back(low_from_old_[i]);
+    high_coarse_.push_back(high_from_young_[i]);
+  }
+  for (size_t b = 0; b * kBlockYears < n; ++b) {
+    Block block{INFINITY, -INFINITY, 0};
+    for (size_t i = b * kBlockYears; i < std::min(n, (b + 1) * kBlockYears); ++i) {
+      block.lowest = std::min(block.lowest, ages_[i]);
+      block.highest = std::max(block.highest, ages_[i]);
+      block.largest_sigma_square = std::max(block.largest_sigma_square, sigma_squares_[i]);
+    }
+    blocks_.push_back(block);
+  }
+}
+
+namespace {
+
+// The first index whose value is at most `bound` in `values`, which never
+// increase (or their size): a bisection over every kCoarse-th value, then a
+// count among the kCoarse it points to.
+size_t FirstAtMost(const std::vector<double>& values, const std::vector<double>& coarse,
+                   size_t step, double bound) {
+  size_t k = 0;
+  for (size_t length = coarse.size(); length > 1;) {
+    const size_t half = length / 2;
+    k = coarse[k + half - 1] > bound ? k + half : k;
+    length -= half;
+  }
+  k += coarse[k] > bound;  // the first coarse value at most the bound, or the size
+  const size_t from = k == 0 ? 0 : step * (k - 1) + 1;
+  const size_t to = std::min(values.size(), step * k + 1);
+  size_t above = 0;
+  for (size_t i = from; i < to; ++i) above += values[i] > bound;
+  return from + above;
+}
+
+}  // namespace
+
+bool SimulationCurve::Within(size_t i, float age, float error2) const {
+  const float d = age - ages_[i];
+  constexpr auto kReach2 = static_cast<float>(kSimulationReach * kSimulationReach);
+  return d * d <= kReach2 * (error2 + sigma_squares_[i]);
+}
+
+bool SimulationCurve::BlockMayReach(size_t b, float age, float error2) const {
+  const Block& block = blocks_[b];
+  const float d = age > block.highest ? age - block.highest
+                                      : (age < block.lowest ? block.lowest - age : 0.0f);
+  constexpr auto kReach2 = static_cast<float>(kSimulationReach * kSimulationReach);
+  return d * d <= kReach2 * (error2 + block.largest_sigma_square);
 }
 
 bool SimulationCurve::ReachOf(float age, float error2, size_t* first, size_t* last) const {
   // The running extremes allow for reach x (error + sigma), more than the
-  // combined sigma: they bound the years by bisection, and the ends are then
-  // trimmed to the years within reach of the combined sigma itself.
+  // combined sigma: they bound the years, and the walks then keep to the
+  // years within reach of the combined sigma itself.
   const double reach_error = kSimulationReach * std::sqrt(static_cast<double>(error2));
-  const auto first_it = std::partition_point(low_from_old_.begin(), low_from_old_.end(),
-                                             [&](double v) { return v > age + reach_error; });
-  const auto last_it = std::partition_point(high_from_young_.begin(), high_from_young_.end(),
-                                            [&](double v) { return v >= age - reach_error; });
-  if (first_it == low_from_old_.end() || last_it == high_from_young_.begin()) return false;
-  const auto f = static_cast<size_t>(first_it - low_from_old_.begin());
-  const auto l = static_cast<size_t>(last_it - high_from_young_.begin()) - 1;
+  size_t f = FirstAtMost(low_from_old_, low_coarse_, kCoarse, age + reach_error);
+  // The running maxima from the end never increase either: the last year at
+  // least the low bound is the one before the first below it.
+  const double low = age - reach_error;
+  size_t k = 0;
+  for (size_t length = high_coarse_.size(); length > 1;) {
+    const size_t half = length / 2;
+    k = high_coarse_[k + half - 1] >= low ? k + half : k;
+    length -= half;
+  }
+  k += high_coarse_[k] >= low;
+  const size_t from = k == 0 ? 0 : kCoarse * (k - 1) + 1;
+  const size_t to = std::min(high_from_young_.size(), kCoarse * k + 1);
+  size_t end = from;  // one past the last year at least the low bound
+  for (size_t i = from; i < to; ++i) end += high_from_young_[i] >= low;
+  if (f >= end) return false;
+  size_t l = end - 1;
+  // Inward from each end, a block at a time where none of its years can be
+  // within reach.
+  while (f <= l) {
+    const size_t block_end = (f / kBlockYears + 1) * kBlockYears;
+    if (!BlockMayReach(f / kBlockYears, age, error2)) {
+      f = block_end;
+      continue;
+    }
+    while (f < block_end && f <= l && !Within(f, age, error2)) ++f;
+    if (f < block_end && f <= l) break;
+  }
   if (f > l) return false;
+  while (l > f) {
+    const size_t block_start = l / kBlockYears * kBlockYears;
+    if (!BlockMayReach(l / kBlockYears, age, error2)) {
+      l = block_start - 1;  // block_start > f: the block of f has a year within reach
+      continue;
+    }
+    while (l >= block_start && l > f && !Within(l, age, error2)) --l;
+    if (l >= block_start) break;
+  }
   *first = f;
   *last = l;
   return true;
@@ -294,14 +306,10 @@ bool SimulatedCalibrator::Add(const SimulationCurve& curve, double age, double e
                               bool normalised, int32_t sum_first, std::span<float> sum) {
   const auto age_f = static_cast<float>(age);
   const auto error2 = static_cast<float>(error * error);
-  const auto reach2 = static_cast<float>(kSimulationReach * kSimulationReach);
   size_t first = 0, last = 0;
   if (!curve.ReachOf(age_f, error2, &first, &last)) return false;
   const float* ages = curve.Ages();
   const float* sigma_squares = curve.SigmaSquares();
-  first = loops_->first_within(ages, sigma_squares, first, last, age_f, error2, reach2);
-  if (first > last) return false;
-  last = loops_->last_within(ages, sigma_squares, first, last, age_f, error2, reach2);
   const size_t n = last - first + 1;
   if (likelihoods_.size() < n + kBlock) likelihoods_.resize(n + kBlock);
   const float total =

@@ -25,7 +25,7 @@
 
 namespace kal {
 
-inline constexpr double kSimulationReach = 6.0;
+inline constexpr double kSimulationReach = 5.0;
 
 // Which loops to run: the widest the processor has, or a narrower set for
 // the tests that compare them (a width the processor lacks falls back to the
@@ -46,7 +46,8 @@ class SimulationCurve {
 
   // The first and the last year within kSimulationReach combined sigmas of
   // `age` (every wiggle between them included), as indexes from the first
-  // year; false when no year is.
+  // year; false when no year is. Bisections over the running extremes bound
+  // them; the walks inward pass over whole blocks of years out of reach.
   bool ReachOf(float age, float error2, size_t* first, size_t* last) const;
 
   // The ages and squared sigmas from index 0, followed by kPadding more.
@@ -55,11 +56,27 @@ class SimulationCurve {
   static constexpr size_t kPadding = 16;
 
  private:
+  bool Within(size_t i, float age, float error2) const;
+  bool BlockMayReach(size_t b, float age, float error2) const;
+
   const AnnualCurve* curve_;
   std::vector<float> ages_;
   std::vector<float> sigma_squares_;
   std::vector<double> low_from_old_;     // running minimum of age - reach x sigma
   std::vector<double> high_from_young_;  // running maximum of age + reach x sigma, from the end
+  // Every kCoarse-th of them, for a bisection that stays in the fastest cache.
+  static constexpr size_t kCoarse = 64;
+  std::vector<double> low_coarse_;
+  std::vector<double> high_coarse_;
+  // Per block of kBlockYears years: the span of its ages and its largest
+  // squared sigma.
+  static constexpr size_t kBlockYears = 16;
+  struct Block {
+    float lowest;
+    float highest;
+    float largest_sigma_square;
+  };
+  std::vector<Block> blocks_;
 };
 
 // Adds simulated dates into sums, keeping its working space from date to

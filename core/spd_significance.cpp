@@ -100,6 +100,36 @@ FittedModel FitNullModel(NullModel model, int32_t first_year, std::span<const do
   return fitted;
 }
 
+YearSampler::YearSampler(const FittedModel& model, int32_t first_year, int32_t last_year)
+    : first_year_(first_year) {
+  const auto n = static_cast<size_t>(last_year - first_year) + 1;
+  // Weights relative to the largest, which is at one end of the span.
+  const int32_t top = model.rate > 0 ? last_year : first_year;
+  cumulative_.resize(n);
+  double total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    total += std::exp(model.rate * (static_cast<double>(first_year) + static_cast<double>(i) - top));
+    cumulative_[i] = total;
+  }
+  for (double& c : cumulative_) c /= total;
+  cumulative_.back() = 1;
+  guide_.resize(n);
+  size_t year = 0;
+  for (size_t g = 0; g < n; ++g) {
+    const double share = static_cast<double>(g) / static_cast<double>(n);
+    while (cumulative_[year] <= share) ++year;
+    guide_[g] = static_cast<uint32_t>(year);
+  }
+}
+
+int32_t YearSampler::Draw(double u) const {
+  // The first year whose cumulative share exceeds u.
+  size_t year = guide_[std::min(guide_.size() - 1,
+                                static_cast<size_t>(u * static_cast<double>(guide_.size())))];
+  while (cumulative_[year] <= u) ++year;
+  return first_year_ + static_cast<int32_t>(year);
+}
+
 namespace {
 
 // A simulation's value for one year as a key that orders by value, then by

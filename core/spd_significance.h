@@ -41,6 +41,22 @@ struct FittedModel {
 // values' (the maximum-likelihood fit of an exponential density to them).
 FittedModel FitNullModel(NullModel model, int32_t first_year, std::span<const double> values);
 
+// Calendar years drawn in proportion to a fitted model over a span of years
+// (years beyond the fitted ones continuing its rate): a table of the
+// cumulative shares with a guide into it, so that a draw looks at one or two
+// entries. Only read after it is made, so threads share one.
+class YearSampler {
+ public:
+  YearSampler(const FittedModel& model, int32_t first_year, int32_t last_year);
+  // The year of a uniform number u in [0, 1).
+  int32_t Draw(double u) const;
+
+ private:
+  int32_t first_year_;
+  std::vector<double> cumulative_;  // per year, the share of it and the years before
+  std::vector<uint32_t> guide_;     // per 1/n of the shares, the first year reaching it
+};
+
 // The band the simulated sums stay in, year by year: the 2.5% and 97.5%
 // points of the simulations' values (quantiles as R's default, type 7,
 // interpolates them), and each simulation's excursion beyond the band.

@@ -289,6 +289,7 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
   result.cut_older = false;
   result.cut_younger = false;
   result.median = 0;
+  result.likelihood_sum = 0;
   result.hpd68.clear();
   result.hpd95.clear();
   // The probabilities keep their buffer from call to call; a result without
@@ -333,6 +334,7 @@ void CalibrateStandard(const AnnualCurve& curve, const StandardInputs& inputs,
     result.probability.clear();
     return;
   }
+  result.likelihood_sum = total;
   // The median is the first year whose cumulative share reaches 0.5.
   const Normalized normalized = loops.normalize(p, n, 1 / total, FloorOf(n));
   result.median = first + static_cast<int32_t>(normalized.median);

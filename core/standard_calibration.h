@@ -85,6 +85,10 @@ struct StandardResult {
   std::vector<HpdInterval> hpd95;   // oldest first
   int32_t first_year = 0;           // span of `probability`
   std::vector<double> probability;  // per year from first_year, sums to 1
+  // The years' likelihoods exp(...) / s summed before normalising: each
+  // year's density of the measurement at the year's age is probability x
+  // likelihood_sum / sqrt(2 pi), the unnormalised distribution.
+  double likelihood_sum = 0;
   std::vector<double> scratch;      // working space of the range search
 };
 

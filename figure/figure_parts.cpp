@@ -262,6 +262,31 @@ void DrawIntervalRow(QPainter& painter, const YearScale& scale, double y, double
   }
 }
 
+// Each word is measured once: measuring every growing line would cost as
+// much as the rest of a figure.
+QStringList WrappedLines(const QString& text, const QFont& font, double width) {
+  const QFontMetricsF fm(font);
+  const double blank = fm.horizontalAdvance(u' ');
+  QStringList lines;
+  std::vector<double> widths;
+  for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+    const double word_width = fm.horizontalAdvance(word);
+    if (!lines.isEmpty() && (widths.back() + blank + word_width <= width || lines.size() == 2)) {
+      lines.back() += u' ' + word;
+      widths.back() += blank + word_width;
+    } else {
+      lines.append(word);
+      widths.push_back(word_width);
+    }
+  }
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (widths[static_cast<size_t>(i)] > width) {
+      lines[i] = fm.elidedText(lines[i], Qt::ElideRight, width);
+    }
+  }
+  return lines;
+}
+
 void DrawCentredText(QPainter& painter, const QFont& font, const QString& text, double centre_x,
                      double baseline, double max_width) {
   const QFontMetricsF fm(font, painter.device());

@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -146,6 +147,10 @@ QString FigureText(std::string_view utf8);
 
 // "15.8%": a share (0..1) in percent with one decimal.
 QString ShareText(double share);
+
+// `text` broken at blanks into lines no wider than `width`, at most two:
+// what a third line would hold is cut from the second with an ellipsis.
+QStringList WrappedLines(const QString& text, const QFont& font, double width);
 
 // Text centred on `centre_x` with its baseline at `baseline`, shortened with
 // an ellipsis to `max_width`.

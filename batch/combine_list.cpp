@@ -30,8 +30,8 @@ struct Setting {
       text += ", \u0394R " + ShortDecimal(delta_r) + " \u00b1 " + ShortDecimal(delta_r_error);
     }
     if (mixed) {
-      text += ", marine fraction " + ShortDecimal(fraction) + " \u00b1 " +
-              ShortDecimal(fraction_error);
+      text +=
+          ", marine fraction " + ShortDecimal(fraction) + " \u00b1 " + ShortDecimal(fraction_error);
     }
     return text;
   }
@@ -159,7 +159,8 @@ std::string Fixed(double value, int decimals) {
 // One output row: its fields as texts (CSV) or JSON values.
 class RowOut {
  public:
-  RowOut(std::string& out, BatchFormat format) : out_(out), json_(format == BatchFormat::kJsonLines) {
+  RowOut(std::string& out, BatchFormat format)
+      : out_(out), json_(format == BatchFormat::kJsonLines) {
     if (json_) out_ += '{';
   }
   void Text(std::string_view key, std::string_view text) {
@@ -224,8 +225,8 @@ bool WriteGroup(std::string& out, const Group& group, const CombineOptions& opti
       if (!(r.setting == group.rows.front().setting)) {
         problem = "its dates do not share one curve and reservoir offset (" +
                   group.rows.front().setting.Text() + " on line " +
-                  std::to_string(group.rows.front().line) + ", " + r.setting.Text() +
-                  " on line " + std::to_string(r.line) + "): combine only dates calibrated alike";
+                  std::to_string(group.rows.front().line) + ", " + r.setting.Text() + " on line " +
+                  std::to_string(r.line) + "): combine only dates calibrated alike";
         break;
       }
     }

@@ -36,8 +36,8 @@ struct CombineOptions : ListOptions {
 };
 
 struct CombineOutcome {
-  ListOutcome list;     // how reading went
-  uint64_t groups = 0;  // groups written
+  ListOutcome list;            // how reading went
+  uint64_t groups = 0;         // groups written
   uint64_t failed_groups = 0;  // groups with a message instead of a result
 };
 

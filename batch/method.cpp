@@ -69,8 +69,8 @@ class WindowBatchMethod final : public BatchMethod {
   mutable SharedTables tables_;  // shared by the calculators, which outlive no method
 };
 
-constexpr std::array<std::string_view, 6> kStandardColumns = {
-    "median", "median_bp", "median_text", "hpd68", "hpd95", "note"};
+constexpr std::array<std::string_view, 6> kStandardColumns = {"median", "median_bp", "median_text",
+                                                              "hpd68",  "hpd95",     "note"};
 
 // Each row is kal::CalibrateStandard; the result's buffers are the worker's
 // own and are reused from row to row.
@@ -150,10 +150,9 @@ Result<StandardDate> StandardDateOf(RowCurveMemo& curves, const RowDate& date, d
           : curves.Named(date.curve);
   if (!curve) return Error{curve.error()};
   const StandardInputs inputs =
-      date.has_marine_fraction
-          ? StandardInputs{date.measurement.age, date.measurement.error}
-          : ReservoirCorrected(date.measurement.age, date.measurement.error, delta_r,
-                               delta_r_error);
+      date.has_marine_fraction ? StandardInputs{date.measurement.age, date.measurement.error}
+                               : ReservoirCorrected(date.measurement.age, date.measurement.error,
+                                                    delta_r, delta_r_error);
   return StandardDate{&curve.value(), inputs};
 }
 

@@ -92,8 +92,9 @@ class SumWorker final : public BlockWorker<SumBlock> {
     if (!options_.keep_dates && !site_column_) return;
     output.dates.push_back({0, inputs, result_.median, 0});
     output.date_curves.push_back(&curve.annual());
-    const bool known = std::any_of(output.curves.begin(), output.curves.end(),
-                                   [&](const LoadedCurve& c) { return &c.annual() == &curve.annual(); });
+    const bool known =
+        std::any_of(output.curves.begin(), output.curves.end(),
+                    [&](const LoadedCurve& c) { return &c.annual() == &curve.annual(); });
     if (!known) output.curves.push_back(curve);
     if (site_column_) {
       const auto site = row.Field(site_column_);
@@ -144,11 +145,10 @@ class SumConsumer final : public ListConsumer<SumBlock> {
       result_.kept.push_back(date);
       if (site_column_) {
         const std::string& site = block.sites[i];
-        sites_.push_back(site.empty() ? kNoSite
-                                      : site_index_
-                                            .try_emplace(site, static_cast<uint32_t>(
-                                                                   site_index_.size()))
-                                            .first->second);
+        sites_.push_back(
+            site.empty() ? kNoSite
+                         : site_index_.try_emplace(site, static_cast<uint32_t>(site_index_.size()))
+                               .first->second);
       }
     }
     for (RowProblem& problem : block.problems) {
@@ -185,35 +185,34 @@ void SumBinned(SumResult& result, const std::vector<uint32_t>& sizes, const SumO
   std::vector<Slot> slots(PipelineSlots(options.jobs));
   std::vector<StandardResult> results(static_cast<std::size_t>(std::max(options.jobs, 1)));
   std::size_t next = 0;
-  RunPipeline(options.jobs,
-              {.read =
-                   [&](std::size_t slot) {
-                     if (next == result.kept.size()) return false;
-                     slots[slot].begin = next;
-                     next = std::min(result.kept.size(), next + kDateBlock);
-                     slots[slot].end = next;
-                     return true;
-                   },
-               .work =
-                   [&](std::size_t worker, std::size_t slot) {
-                     Slot& s = slots[slot];
-                     s.partial.Clear();
-                     StandardResult& calibrated = results[worker];
-                     for (std::size_t i = s.begin; i < s.end; ++i) {
-                       const SummedDate& date = result.kept[i];
-                       CalibrateStandard(result.curves[date.curve].annual(), date.inputs,
-                                         calibrated);
-                       const double share = 1.0 / sizes[date.bin];
-                       const double weight =
-                           options.normalised ? share : share * DensityFactor(calibrated);
-                       s.partial.Add(calibrated.first_year, calibrated.probability, weight);
-                     }
-                   },
-               .deliver =
-                   [&](std::size_t slot) {
-                     result.sum.Add(slots[slot].partial);
-                     return true;
-                   }});
+  RunPipeline(
+      options.jobs,
+      {.read =
+           [&](std::size_t slot) {
+             if (next == result.kept.size()) return false;
+             slots[slot].begin = next;
+             next = std::min(result.kept.size(), next + kDateBlock);
+             slots[slot].end = next;
+             return true;
+           },
+       .work =
+           [&](std::size_t worker, std::size_t slot) {
+             Slot& s = slots[slot];
+             s.partial.Clear();
+             StandardResult& calibrated = results[worker];
+             for (std::size_t i = s.begin; i < s.end; ++i) {
+               const SummedDate& date = result.kept[i];
+               CalibrateStandard(result.curves[date.curve].annual(), date.inputs, calibrated);
+               const double share = 1.0 / sizes[date.bin];
+               const double weight = options.normalised ? share : share * DensityFactor(calibrated);
+               s.partial.Add(calibrated.first_year, calibrated.probability, weight);
+             }
+           },
+       .deliver =
+           [&](std::size_t slot) {
+             result.sum.Add(slots[slot].partial);
+             return true;
+           }});
 }
 
 }  // namespace

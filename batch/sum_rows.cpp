@@ -99,9 +99,8 @@ bool WriteSumRows(const SumRows& rows, const ByteSink& sink) {
       out += cal_bp + "," + year_text + "," + density;
       if (test != nullptr) {
         if (tested) {
-          out += "," + ShortestText(test->model_values[k]) + "," +
-                 ShortestFloatText(test->low[k]) + "," + ShortestFloatText(test->high[k]) + "," +
-                 departure;
+          out += "," + ShortestText(test->model_values[k]) + "," + ShortestFloatText(test->low[k]) +
+                 "," + ShortestFloatText(test->high[k]) + "," + departure;
         } else {
           out += ",,,,";
         }

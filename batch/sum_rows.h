@@ -38,7 +38,8 @@ bool WriteSumRows(const SumRows& rows, const ByteSink& sink);
 std::string ShortestText(double value);
 
 // What the test found, for people:
-//   exponential model (growth 0.0312% a year) over 5000–1000 BC, 1000 simulations of 812 dates, seed 1
+//   exponential model (growth 0.0312% a year) over 5000–1000 BC,
+//     1000 simulations of 812 dates, seed 1
 //   global p-value: 0.001
 //   above the 95% envelope: 4300–4100 BC, 3500–3420 BC
 //   below the 95% envelope: none

@@ -100,45 +100,45 @@ Result<SignificanceResult> RunSignificanceTest(const SumResult& sum,
   for (int i = 0; i < std::max(options.jobs, 1); ++i) workers.emplace_back(options.lanes);
   SimulationEnvelope envelope(years, options.simulations);
   uint32_t next = 0;
-  RunPipeline(
-      options.jobs,
-      {.read =
-           [&](std::size_t slot) {
-             if (next == options.simulations) return false;
-             slots[slot].simulation = next++;
-             return true;
-           },
-       .work =
-           [&](std::size_t w, std::size_t slot) {
-             Worker& worker = workers[w];
-             Slot& s = slots[slot];
-             worker.sum.assign(sum_years, 0.0f);
-             RandomStream random(options.seed, s.simulation);
-             for (const Unit& unit : units) {
-               const UnitDate& date =
-                   unit_dates[unit.first + (unit.count > 1 ? random.Below(unit.count) : 0)];
-               const SimulationCurve& curve = *curves[date.curve];
-               const int32_t year = sampler.Draw(random.Uniform());
-               const double age = curve.annual().Age(year) + date.error * random.Normal();
-               worker.calibrator.Add(curve, age, date.error, options.normalised, sum_first,
-                                     worker.sum);
-             }
-             std::vector<double>& smoothed = worker.smoothed;
-             smoothed.assign(worker.sum.begin(), worker.sum.end());
-             if (options.running_mean > 1) smoothed = RunningMean(smoothed, options.running_mean);
-             double total = 0;
-             for (std::size_t y = 0; y < years; ++y) total += smoothed[older + y];
-             const double scale = total > 0 ? observed_total / total : 0;
-             s.values.resize(years);
-             for (std::size_t y = 0; y < years; ++y) {
-               s.values[y] = static_cast<float>(smoothed[older + y] * scale);
-             }
-           },
-       .deliver =
-           [&](std::size_t slot) {
-             envelope.Add(slots[slot].simulation, slots[slot].values);
-             return true;
-           }});
+  RunPipeline(options.jobs,
+              {.read =
+                   [&](std::size_t slot) {
+                     if (next == options.simulations) return false;
+                     slots[slot].simulation = next++;
+                     return true;
+                   },
+               .work =
+                   [&](std::size_t w, std::size_t slot) {
+                     Worker& worker = workers[w];
+                     Slot& s = slots[slot];
+                     worker.sum.assign(sum_years, 0.0f);
+                     RandomStream random(options.seed, s.simulation);
+                     for (const Unit& unit : units) {
+                       const UnitDate& date =
+                           unit_dates[unit.first + (unit.count > 1 ? random.Below(unit.count) : 0)];
+                       const SimulationCurve& curve = *curves[date.curve];
+                       const int32_t year = sampler.Draw(random.Uniform());
+                       const double age = curve.annual().Age(year) + date.error * random.Normal();
+                       worker.calibrator.Add(curve, age, date.error, options.normalised, sum_first,
+                                             worker.sum);
+                     }
+                     std::vector<double>& smoothed = worker.smoothed;
+                     smoothed.assign(worker.sum.begin(), worker.sum.end());
+                     if (options.running_mean > 1)
+                       smoothed = RunningMean(smoothed, options.running_mean);
+                     double total = 0;
+                     for (std::size_t y = 0; y < years; ++y) total += smoothed[older + y];
+                     const double scale = total > 0 ? observed_total / total : 0;
+                     s.values.resize(years);
+                     for (std::size_t y = 0; y < years; ++y) {
+                       s.values[y] = static_cast<float>(smoothed[older + y] * scale);
+                     }
+                   },
+               .deliver =
+                   [&](std::size_t slot) {
+                     envelope.Add(slots[slot].simulation, slots[slot].values);
+                     return true;
+                   }});
   envelope.Finish();
   test.low.assign(envelope.Low().begin(), envelope.Low().end());
   test.high.assign(envelope.High().begin(), envelope.High().end());

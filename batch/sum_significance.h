@@ -46,8 +46,8 @@ struct SignificanceResult {
   FittedModel model;
   int32_t first_year = 0;  // of the years tested
   int32_t sample_first = 0;
-  int32_t sample_last = 0;  // of the years dates were drawn from
-  uint64_t units = 0;       // dates drawn per simulation
+  int32_t sample_last = 0;       // of the years dates were drawn from
+  uint64_t units = 0;            // dates drawn per simulation
   std::vector<double> observed;  // the observed sum over the years tested, as compared
   std::vector<double> model_values;
   std::vector<double> low;

@@ -52,8 +52,9 @@ kal::batch::ByteSource SourceOf(const std::string& text) {
 }
 
 kal::batch::SumResult SumOf(const kal::batch::SumOptions& options) {
-  kal::batch::RowCurves curves(kal::ResolveCurve("intcal20", kal::CurveUse::kStandardMethod).value(),
-                               "intcal20", kal::CurveUse::kStandardMethod);
+  kal::batch::RowCurves curves(
+      kal::ResolveCurve("intcal20", kal::CurveUse::kStandardMethod).value(), "intcal20",
+      kal::CurveUse::kStandardMethod);
   return kal::batch::RunSumList(SourceOf(ListText()), curves, options);
 }
 

@@ -9,13 +9,13 @@
 #include "batch/list_files.h"
 #include "batch/method.h"
 #include "batch/row_curves.h"
-#include "cli/headless_gui.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "cli/headless_gui.h"
 #include "core/numbers.h"
 #include "data/curves.h"
-#include "figure/figure_file.h"
 #include "figure/date_figure.h"
+#include "figure/figure_file.h"
 #include "figure/stack_figure.h"
 
 namespace kal::cli {
@@ -146,10 +146,11 @@ Result<void> DrawListFigure(const std::string& path, const batch::BatchFigure& f
 }  // namespace
 
 int RunBatch(const std::vector<std::string>& raw) {
-  const Arguments args(raw,
-                       {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col",
-                        "--method", "--delta-r", "--delta-r-error", "--years", "--figure", "--sort"},
-                       {});
+  const Arguments args(
+      raw,
+      {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col", "--method",
+       "--delta-r", "--delta-r-error", "--years", "--figure", "--sort"},
+      {});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() > 1) return UsageError("batch reads one list (FILE or -)");
 
@@ -180,8 +181,9 @@ int RunBatch(const std::vector<std::string>& raw) {
   if (args.Has("--sort") && !figure_path) return UsageError("--sort goes with --figure");
   if (figure_path) {
     if (!standard) {
-      return UsageError("--figure draws the standard method's distributions; the window's method "
-                        "has none");
+      return UsageError(
+          "--figure draws the standard method's distributions; the window's method "
+          "has none");
     }
     if (auto usable = CheckFigurePath(*figure_path); !usable) return UsageError(usable.error());
   }

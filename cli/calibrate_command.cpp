@@ -7,6 +7,7 @@
 
 #include "batch/row_writer.h"
 #include "batch/standard_texts.h"
+#include "batch/sum_rows.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "core/calibration.h"
@@ -20,7 +21,7 @@ namespace kal::cli {
 const std::string_view kCalibrateUsage =
     "kalibracja-cli calibrate AGE ERROR [--curve CURVE] [--years bc-ad|cal-bp|signed] [--json]\n"
     "                         [--delta-r R --delta-r-error E] [--method standard|window]\n"
-    "                         [--marine-fraction P --marine-fraction-error E]\n"
+    "                         [--marine-fraction P --marine-fraction-error E] [--distribution]\n"
     "kalibracja-cli calibrate --f14c F ERR | --pmc P ERR [options as above]\n"
     "  Calibrates one radiocarbon age (years BP) with its one-sigma error, written\n"
     "  \"2500 50\", \"2500±50\", \"2500 ± 50\" or \"2500+-50\" (a trailing BP is allowed).\n"
@@ -50,6 +51,10 @@ const std::string_view kCalibrateUsage =
     "                     to_bp, from_text, to_text, probability} (signed years, cal BP,\n"
     "                     the texts in the chosen years; oldest first; percent), and\n"
     "                     note (where an end of the curve cuts the distribution)\n"
+    "  --distribution     the distribution itself: one row per calendar year from the\n"
+    "                     oldest the calculation reaches (cal_bp, year in the chosen\n"
+    "                     years, probability), as CSV instead of the summary, or with\n"
+    "                     --json as the list distribution of {cal_bp, year, probability}\n"
     "  --method window    the window's method instead: a Gaussian of width error + 5 and\n"
     "                     the 95% range as the window writes it (\"779BC - 427BC\"); takes\n"
     "                     AGE and ERROR only. With --json: the keys age, error, sigma,\n"
@@ -205,11 +210,33 @@ int RunStandardMethod(const Arguments& args) {
     batch::AppendIntervalsJson(out, result.hpd68, *years);
     out += ",\"hpd95\":";
     batch::AppendIntervalsJson(out, result.hpd95, *years);
-    out += ",\"note\":" + batch::JsonString(note) + "}\n";
+    out += ",\"note\":" + batch::JsonString(note);
+    if (args.Flag("--distribution")) {
+      out += ",\"distribution\":[";
+      for (size_t i = 0; i < result.probability.size(); ++i) {
+        const int32_t year = result.first_year + static_cast<int32_t>(i);
+        if (i > 0) out += ',';
+        out += "{\"cal_bp\":" + IntToText(CalBpOfYear(year)) +
+               ",\"year\":" + batch::JsonString(CalendarYearText(year, *years)) +
+               ",\"probability\":" + batch::ShortestText(result.probability[i]) + "}";
+      }
+      out += ']';
+    }
+    out += "}\n";
     std::cout << out;
     return kExitOk;
   }
   if (!result.found) return Failure(refusal);
+  if (args.Flag("--distribution")) {
+    out = "cal_bp,year,probability\n";
+    for (size_t i = 0; i < result.probability.size(); ++i) {
+      const int32_t year = result.first_year + static_cast<int32_t>(i);
+      out += IntToText(CalBpOfYear(year)) + "," + CalendarYearText(year, *years) + "," +
+             batch::ShortestText(result.probability[i]) + "\n";
+    }
+    std::cout << out;
+    return kExitOk;
+  }
   out = curve->name() + ", " + MeasurementText(*given);
   if (offset->given && !*mix) {  // a mixed curve's name carries its offset
     out += ", \u0394R " + DecimalText(offset->delta_r) + " ± " + DecimalText(offset->delta_r_error);
@@ -234,10 +261,15 @@ int RunCalibrate(const std::vector<std::string>& raw) {
   const Arguments args(raw,
                        {"--curve", "--method", "--delta-r", "--delta-r-error", "--years", "--f14c",
                         "--pmc", "--marine-fraction", "--marine-fraction-error"},
-                       {"--json"});
+                       {"--json", "--distribution"});
   if (!args.problem().empty()) return UsageError(args.problem());
   const auto method = ReadMethod(args);
   if (!method) return UsageError(method.error());
+  if (*method == Method::kWindow && args.Flag("--distribution")) {
+    return UsageError(
+        "--distribution goes with the standard method; the window's distribution "
+        "is what listing writes");
+  }
   return *method == Method::kWindow ? RunWindowMethod(args) : RunStandardMethod(args);
 }
 

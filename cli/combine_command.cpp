@@ -37,8 +37,8 @@ const std::string_view kCombineUsage =
 
 int RunCombine(const std::vector<std::string>& raw) {
   const Arguments args(raw,
-                       {"--group-col", "--curve", "--format", "--jobs", "--age-col",
-                        "--error-col", "--id-col", "--delta-r", "--delta-r-error", "--years"},
+                       {"--group-col", "--curve", "--format", "--jobs", "--age-col", "--error-col",
+                        "--id-col", "--delta-r", "--delta-r-error", "--years"},
                        {"--force"});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() > 1) return UsageError("combine reads one list (FILE or -)");

@@ -84,8 +84,8 @@ namespace {
 constexpr int32_t kMaxWindow = 100000;
 constexpr int32_t kMaxSimulations = 100000;
 
-Result<int32_t> ReadWhole(const Arguments& args, std::string_view option, int32_t low,
-                          int32_t high, int32_t otherwise) {
+Result<int32_t> ReadWhole(const Arguments& args, std::string_view option, int32_t low, int32_t high,
+                          int32_t otherwise) {
   const auto text = args.Value(option);
   if (!text) return otherwise;
   const auto value = StrictDecimal(*text);
@@ -114,8 +114,8 @@ void SayProblems(const batch::SumResult& sum, const std::string& input_name) {
   }
   const uint64_t failed = sum.outcome.failed_rows;
   if (failed > sum.problems.size()) {
-    std::cerr << "kalibracja-cli: " << input_name << ": ... and "
-              << failed - sum.problems.size() << " more\n";
+    std::cerr << "kalibracja-cli: " << input_name << ": ... and " << failed - sum.problems.size()
+              << " more\n";
   }
 }
 
@@ -129,7 +129,8 @@ struct SumFigureText {
 };
 
 QString CountText(uint64_t n, const char* one, const char* many) {
-  return QString::number(static_cast<qulonglong>(n)) + u' ' + QString::fromUtf8(n == 1 ? one : many);
+  return QString::number(static_cast<qulonglong>(n)) + u' ' +
+         QString::fromUtf8(n == 1 ? one : many);
 }
 
 Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum, int32_t first,
@@ -140,8 +141,8 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
   data.first_year = first;
   data.values = density;
   data.years = years;
-  data.value_title = text.normalised ? QStringLiteral("Summed probability")
-                                     : QStringLiteral("Summed density");
+  data.value_title =
+      text.normalised ? QStringLiteral("Summed probability") : QStringLiteral("Summed density");
   std::vector<QString> names, references;
   for (const LoadedCurve& curve : sum.curves) {
     names.push_back(FigureText(curve.name()));
@@ -153,12 +154,13 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
   if (text.bins > 0) title += QStringLiteral(" in ") + CountText(text.bins, "bin", "bins");
   if (!names.empty()) {
     QString joined;
-    for (const QString& name : names) joined += (joined.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    for (const QString& name : names)
+      joined += (joined.isEmpty() ? QString() : QStringLiteral(", ")) + name;
     title += QStringLiteral(", ") + joined;
   }
   if (text.window > 1) {
-    title += QStringLiteral(", ") + QString::number(text.window) +
-             QStringLiteral("-year running mean");
+    title +=
+        QStringLiteral(", ") + QString::number(text.window) + QStringLiteral("-year running mean");
   }
   data.title = title;
   data.credit = CurveCredits(names, references);
@@ -194,12 +196,12 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
 }  // namespace
 
 int RunSum(const std::vector<std::string>& raw) {
-  const Arguments args(raw,
-                       {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col",
-                        "--delta-r", "--delta-r-error", "--years", "--bin-col", "--bin-width",
-                        "--running-mean", "--from-bp", "--to-bp", "--figure", "--test",
-                        "--simulations", "--seed"},
-                       {"--unnormalised"});
+  const Arguments args(
+      raw,
+      {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col", "--delta-r",
+       "--delta-r-error", "--years", "--bin-col", "--bin-width", "--running-mean", "--from-bp",
+       "--to-bp", "--figure", "--test", "--simulations", "--seed"},
+      {"--unnormalised"});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().size() > 1) return UsageError("sum reads one list (FILE or -)");
 
@@ -313,9 +315,9 @@ int RunSum(const std::vector<std::string>& raw) {
         test_options.last_year = std::max(test_options.last_year, date.median);
       }
     }
-    const std::span<const double> tested(density.data() + (test_options.first_year - first),
-                                         static_cast<size_t>(test_options.last_year -
-                                                             test_options.first_year + 1));
+    const std::span<const double> tested(
+        density.data() + (test_options.first_year - first),
+        static_cast<size_t>(test_options.last_year - test_options.first_year + 1));
     auto ran = batch::RunSignificanceTest(sum, tested, test_options);
     if (!ran) return Failure(ran.error());
     test = std::move(ran).value();
@@ -325,12 +327,11 @@ int RunSum(const std::vector<std::string>& raw) {
   const batch::SumRows rows{first, density, test ? &*test : nullptr, *years, format};
   bool written = batch::WriteSumRows(rows, batch::SinkOf(output));
   if (test) {
-    std::cerr << batch::SignificanceText(*test, static_cast<uint32_t>(*simulations), *seed,
-                                         *years);
+    std::cerr << batch::SignificanceText(*test, static_cast<uint32_t>(*simulations), *seed, *years);
     if (written && format == batch::BatchFormat::kJsonLines) {
-      written = output.Write(batch::SignificanceJson(*test, static_cast<uint32_t>(*simulations),
-                                                     *seed, *years) +
-                             "\n");
+      written = output.Write(
+          batch::SignificanceJson(*test, static_cast<uint32_t>(*simulations), *seed, *years) +
+          "\n");
     }
   }
   if (!written) return Failure("writing standard output failed: " + output.problem());
@@ -338,8 +339,8 @@ int RunSum(const std::vector<std::string>& raw) {
   if (figure_path) {
     const SumFigureText text{sum.dates, options.bin_column ? sum.bins : 0, options.normalised,
                              *window, static_cast<uint32_t>(*simulations)};
-    if (auto drawn = DrawSumFigure(*figure_path, sum, first, density, test ? &*test : nullptr,
-                                   *years, text);
+    if (auto drawn =
+            DrawSumFigure(*figure_path, sum, first, density, test ? &*test : nullptr, *years, text);
         !drawn) {
       return Failure(drawn.error());
     }

@@ -84,8 +84,8 @@ KAL_INLINE float PartsTotal(const float* part) {
 // The likelihoods of n years into `out` (which has room for n rounded up
 // to a whole block), and their total: year i into part i mod 16.
 template <class F, class I>
-KAL_INLINE float LikelihoodsBody(const float* ages, const float* sigma_squares, size_t n,
-                                 float age, float error2, float* out) {
+KAL_INLINE float LikelihoodsBody(const float* ages, const float* sigma_squares, size_t n, float age,
+                                 float error2, float* out) {
   constexpr size_t kWidth = sizeof(F) / sizeof(float);
   constexpr size_t kVectors = kBlock / kWidth;
   F parts[kVectors] = {};
@@ -141,14 +141,14 @@ struct SimulationLoops {
 
 namespace {
 
-#define KAL_SIMULATION_LOOPS(NAME, TARGET, F, I)                                                \
-  TARGET float Likelihoods##NAME(const float* ages, const float* sigma_squares, size_t n,       \
-                                 float age, float error2, float* out) {                         \
-    return LikelihoodsBody<F, I>(ages, sigma_squares, n, age, error2, out);                     \
-  }                                                                                             \
-  TARGET void AddScaled##NAME(const float* values, size_t n, float factor, float* sum) {        \
-    AddScaledBody<F>(values, n, factor, sum);                                                   \
-  }                                                                                             \
+#define KAL_SIMULATION_LOOPS(NAME, TARGET, F, I)                                          \
+  TARGET float Likelihoods##NAME(const float* ages, const float* sigma_squares, size_t n, \
+                                 float age, float error2, float* out) {                   \
+    return LikelihoodsBody<F, I>(ages, sigma_squares, n, age, error2, out);               \
+  }                                                                                       \
+  TARGET void AddScaled##NAME(const float* values, size_t n, float factor, float* sum) {  \
+    AddScaledBody<F>(values, n, factor, sum);                                             \
+  }                                                                                       \
   constexpr SimulationLoops k##NAME##Loops = {Likelihoods##NAME, AddScaled##NAME};
 
 KAL_SIMULATION_LOOPS(Four, , Float4, Int4)
@@ -241,8 +241,8 @@ bool SimulationCurve::Within(size_t i, float age, float error2) const {
 
 bool SimulationCurve::BlockMayReach(size_t b, float age, float error2) const {
   const Block& block = blocks_[b];
-  const float d = age > block.highest ? age - block.highest
-                                      : (age < block.lowest ? block.lowest - age : 0.0f);
+  const float d =
+      age > block.highest ? age - block.highest : (age < block.lowest ? block.lowest - age : 0.0f);
   constexpr auto kReach2 = static_cast<float>(kSimulationReach * kSimulationReach);
   return d * d <= kReach2 * (error2 + block.largest_sigma_square);
 }
@@ -312,23 +312,20 @@ bool SimulatedCalibrator::Add(const SimulationCurve& curve, double age, double e
   const float* sigma_squares = curve.SigmaSquares();
   const size_t n = last - first + 1;
   if (likelihoods_.size() < n + kBlock) likelihoods_.resize(n + kBlock);
-  const float total =
-      loops_->likelihoods(ages + first, sigma_squares + first, n, age_f, error2,
-                          likelihoods_.data());
+  const float total = loops_->likelihoods(ages + first, sigma_squares + first, n, age_f, error2,
+                                          likelihoods_.data());
   if (!(total > 0)) return false;
   // 1 / sqrt(2 pi) for a density.
   const float factor = normalised ? 1.0f / total : 0.398942280f;
   // The years the sum and the distribution share.
-  const int64_t from_year = std::max<int64_t>(curve.FirstYear() + static_cast<int64_t>(first),
-                                              sum_first);
-  const int64_t to_year =
-      std::min<int64_t>(curve.FirstYear() + static_cast<int64_t>(last),
-                        sum_first + static_cast<int64_t>(sum.size()) - 1);
+  const int64_t from_year =
+      std::max<int64_t>(curve.FirstYear() + static_cast<int64_t>(first), sum_first);
+  const int64_t to_year = std::min<int64_t>(curve.FirstYear() + static_cast<int64_t>(last),
+                                            sum_first + static_cast<int64_t>(sum.size()) - 1);
   if (from_year <= to_year) {
     loops_->add_scaled(
         likelihoods_.data() + (from_year - curve.FirstYear() - static_cast<int64_t>(first)),
-        static_cast<size_t>(to_year - from_year + 1), factor,
-        sum.data() + (from_year - sum_first));
+        static_cast<size_t>(to_year - from_year + 1), factor, sum.data() + (from_year - sum_first));
   }
   return true;
 }

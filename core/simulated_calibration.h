@@ -4,9 +4,13 @@
 // A simulated date's probability per year is the standard method's
 // (core/standard_calibration.h), exp(-(age - mu)^2 / (2 s^2)) / s with
 // s^2 = error^2 + sigma_c^2, normalised to sum 1, over the years whose age
-// lies within kSimulationReach combined sigmas of the measured one: beyond 6
-// sigmas a year's likelihood is below 2e-8 of the peak's, under the float
-// sums' own rounding, so the test's numbers do not move with a wider reach.
+// lies within kSimulationReach combined sigmas of the measured one. Beyond 5
+// sigmas a year's likelihood is below 4e-6 of the peak's and a
+// distribution's share beyond them some 6e-7: less than single precision
+// already moves a year's value by (the curve's ages as floats, some 1e-5 of
+// it), and far less than one simulation differs from the next, so the
+// test's numbers do not move with a wider reach, which would cost a fifth
+// more time per sigma.
 //
 // The loops run 16, 8 or 4 years at a time as the processor allows, and
 // every width gives the same bits: each year goes through the same float

@@ -108,7 +108,8 @@ YearSampler::YearSampler(const FittedModel& model, int32_t first_year, int32_t l
   cumulative_.resize(n);
   double total = 0;
   for (size_t i = 0; i < n; ++i) {
-    total += std::exp(model.rate * (static_cast<double>(first_year) + static_cast<double>(i) - top));
+    total +=
+        std::exp(model.rate * (static_cast<double>(first_year) + static_cast<double>(i) - top));
     cumulative_[i] = total;
   }
   for (double& c : cumulative_) c /= total;
@@ -260,7 +261,8 @@ std::vector<YearRun> Departures(int32_t first_year, std::span<const double> valu
     }
     const size_t from = y;
     while (y < values.size() && departs(y)) ++y;
-    runs.push_back({first_year + static_cast<int32_t>(from), first_year + static_cast<int32_t>(y - 1)});
+    runs.push_back(
+        {first_year + static_cast<int32_t>(from), first_year + static_cast<int32_t>(y - 1)});
   }
   return runs;
 }

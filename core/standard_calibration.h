@@ -89,7 +89,7 @@ struct StandardResult {
   // year's density of the measurement at the year's age is probability x
   // likelihood_sum / sqrt(2 pi), the unnormalised distribution.
   double likelihood_sum = 0;
-  std::vector<double> scratch;      // working space of the range search
+  std::vector<double> scratch;  // working space of the range search
 };
 
 // Calibrates `inputs` on `curve` into `result`, overwriting it.

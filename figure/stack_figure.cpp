@@ -24,7 +24,8 @@ void FitStackView(StackFigureData& data) {
     if (!row.found || row.probability.empty()) continue;
     const double tail = (1 - kShownShare) / 2;
     double cumulative = 0;
-    int64_t from = row.first_year, to = row.first_year + static_cast<int64_t>(row.probability.size()) - 1;
+    int64_t from = row.first_year,
+            to = row.first_year + static_cast<int64_t>(row.probability.size()) - 1;
     bool from_found = false;
     for (size_t i = 0; i < row.probability.size(); ++i) {
       cumulative += row.probability[i];
@@ -97,8 +98,8 @@ StackFigureLayout LayoutStackFigure(QSizeF size, const StackFigureData& data) {
   layout.label_right = m.pad + widest;
   const double left = layout.label_right + m.pad;
   const double right = width - std::max(m.pad, m.unit * 2.6);
-  layout.plot = QRectF(left, top, std::max(1.0, right - left),
-                       layout.row_height * static_cast<double>(rows));
+  layout.plot =
+      QRectF(left, top, std::max(1.0, right - left), layout.row_height * static_cast<double>(rows));
   layout.years = YearScale(data.first_year, std::max(data.first_year, data.last_year),
                            layout.plot.left(), layout.plot.right());
   return layout;
@@ -121,12 +122,12 @@ void StackFigure::Paint(QPainter& painter, QSizeF size, const StackFigureData& d
     const StackRow& r = data.rows[i];
     const double top = layout.RowTop(i);
     // Every other row on a faint ground, so the eye keeps to a row.
-    if (i % 2 == 1) painter.fillRect(QRectF(plot.left(), top, plot.width(), row), QColor(0, 0, 0, 10));
+    if (i % 2 == 1)
+      painter.fillRect(QRectF(plot.left(), top, plot.width(), row), QColor(0, 0, 0, 10));
     const double middle_text = top + row / 2 + (label_fm.ascent() - label_fm.descent()) / 2;
     painter.setFont(layout.label_font);
     painter.setPen(colours_.ink);
-    const QString label =
-        label_fm.elidedText(r.label, Qt::ElideRight, layout.label_right - m.pad);
+    const QString label = label_fm.elidedText(r.label, Qt::ElideRight, layout.label_right - m.pad);
     painter.drawText(QPointF(layout.label_right - label_fm.horizontalAdvance(label), middle_text),
                      label);
     if (!r.found) {
@@ -149,9 +150,8 @@ void StackFigure::Paint(QPainter& painter, QSizeF size, const StackFigureData& d
     painter.setClipRect(QRectF(plot.left(), top, plot.width(), row));
     FillDistribution(painter, layout.years, baseline, height,
                      r.first_year + static_cast<int32_t>(from),
-                     r.probability.subspan(from, to - from), peak,
-                     colours_.distribution, colours_.distribution_line, m.line, plot, outline_,
-                     scratch_);
+                     r.probability.subspan(from, to - from), peak, colours_.distribution,
+                     colours_.distribution_line, m.line, plot, outline_, scratch_);
     DrawIntervalRow(painter, layout.years, bar_y, bar, r.hpd95, colours_.range68, nullptr,
                     colours_.ink, plot);
     painter.restore();

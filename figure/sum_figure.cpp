@@ -175,8 +175,8 @@ void SumFigure::Paint(QPainter& painter, QSizeF size, const SumFigureData& data)
   // Over the band the sum is a line alone, so that the band shows through.
   FillDistribution(painter, layout.years, plot.bottom(), plot.bottom() - layout.Y(1),
                    data.first_year, data.values, 1,
-                   data.test != nullptr ? QColor(0, 0, 0, 0) : kSumFill, colours_.ink,
-                   m.line * 1.2, plot, outline_, scratch_);
+                   data.test != nullptr ? QColor(0, 0, 0, 0) : kSumFill, colours_.ink, m.line * 1.2,
+                   plot, outline_, scratch_);
   if (data.test != nullptr) {
     ColumnLine(layout.years, data.test->first_year, data.test->model, true, layout, upper_);
     painter.setPen(QPen(kModelColour, m.line, Qt::DashLine, Qt::FlatCap, Qt::BevelJoin));
@@ -195,8 +195,8 @@ void SumFigure::Paint(QPainter& painter, QSizeF size, const SumFigureData& data)
   DrawCentredText(painter, m.title, data.title, size.width() / 2, layout.title_baseline,
                   size.width() - 2 * m.pad);
   if (data.test != nullptr) {
-    DrawCentredText(painter, m.text, data.test->verdict, size.width() / 2,
-                    layout.verdict_baseline, size.width() - 2 * m.pad);
+    DrawCentredText(painter, m.text, data.test->verdict, size.width() / 2, layout.verdict_baseline,
+                    size.width() - 2 * m.pad);
     PaintLegend(painter, layout, data);
   }
   painter.setFont(m.small);

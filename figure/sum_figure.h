@@ -56,9 +56,7 @@ struct SumFigureLayout {
   double verdict_baseline = 0;  // 0 without a test
   QStringList credit_lines;
   double credit_baseline = 0;
-  double Y(double value) const {
-    return plot.bottom() - value / top_value * plot.height();
-  }
+  double Y(double value) const { return plot.bottom() - value / top_value * plot.height(); }
 };
 SumFigureLayout LayoutSumFigure(QSizeF size, const SumFigureData& data);
 

@@ -13,9 +13,8 @@ TEST(ChiSquareQuantile, AgreesWithTheTables) {
   const struct {
     int df;
     double point;
-  } table[] = {{1, 3.841459}, {2, 5.991465},  {3, 7.814728},  {4, 9.487729},
-               {5, 11.070498}, {10, 18.307038}, {20, 31.410433}, {30, 43.772972},
-               {100, 124.342113}};
+  } table[] = {{1, 3.841459},   {2, 5.991465},   {3, 7.814728},   {4, 9.487729},    {5, 11.070498},
+               {10, 18.307038}, {20, 31.410433}, {30, 43.772972}, {100, 124.342113}};
   for (const auto& row : table) {
     EXPECT_NEAR(ChiSquareQuantile(0.95, row.df), row.point, 5e-7) << row.df;
     EXPECT_NEAR(ChiSquareDistribution(row.point, row.df), 0.95, 1e-7) << row.df;

@@ -39,6 +39,32 @@ TEST(FitNullModel, ExponentialFindsTheRateOfAnExponential) {
   EXPECT_GE(steep.ValueAt(0), 0);
 }
 
+TEST(YearSampler, DrawsYearsInProportionToTheModel) {
+  // Uniform over ten years: u in [k/10, (k+1)/10) is year k.
+  const FittedModel flat = FitNullModel(NullModel::kUniform, 0, std::vector<double>(10, 1.0));
+  const YearSampler ten(flat, -5, 4);
+  for (int k = 0; k < 10; ++k) {
+    EXPECT_EQ(ten.Draw(k / 10.0 + 1e-9), -5 + k) << k;
+    EXPECT_EQ(ten.Draw((k + 1) / 10.0 - 1e-9), -5 + k) << k;
+  }
+  EXPECT_EQ(ten.Draw(0), -5);
+  EXPECT_EQ(ten.Draw(std::nextafter(1.0, 0.0)), 4);
+  // Growing at 1% a year over 200 years: the last year is drawn e^2 times as
+  // often as the first, and the model goes on past the years it was fitted to.
+  FittedModel growth;
+  growth.model = NullModel::kExponential;
+  growth.rate = 0.01;
+  const YearSampler sampler(growth, 1000, 1199);
+  std::vector<int> counts(200, 0);
+  constexpr int kDraws = 2000000;
+  for (int i = 0; i < kDraws; ++i)
+    ++counts[static_cast<size_t>(sampler.Draw((i + 0.5) / kDraws) - 1000)];
+  const double total = (std::exp(2.0) - 1) / (std::exp(0.01) - 1);  // sum of e^(0.01 k)
+  for (int k : {0, 50, 199}) {
+    EXPECT_NEAR(counts[static_cast<size_t>(k)], kDraws * std::exp(0.01 * k) / total, 2) << k;
+  }
+}
+
 // The band by brute force: every simulation's values sorted per year, the
 // quantiles taken as R's type 7 does.
 double Type7(std::vector<double> values, double p) {

@@ -24,6 +24,17 @@ AnnualCurve CurveOf(const char* nodes) {
 // on 1950 - age with sigma sqrt(error^2 + 30^2).
 AnnualCurve StraightLine() { return CurveOf("0,0,30\n51950,51950,30\n"); }
 
+// The sum before normalising gives each year's density back: on the straight
+// line of sigma 30, 2500 +- 40 has at its centre 1 / (sqrt(2 pi) 50).
+TEST(CalibrateStandard, LikelihoodSumGivesTheDensities) {
+  StandardResult result;
+  CalibrateStandard(StraightLine(), {2500, 40}, result);
+  ASSERT_TRUE(result.found);
+  const size_t centre = static_cast<size_t>(1950 - 2500 - result.first_year);
+  const double density = result.probability[centre] * result.likelihood_sum / std::sqrt(2 * M_PI);
+  EXPECT_NEAR(density, 1 / (std::sqrt(2 * M_PI) * 50), 1e-15);
+}
+
 TEST(CalibrateStandard, StraightLineGivesTheGaussianInCalendarYears) {
   const AnnualCurve line = StraightLine();
   const struct { double age, error; } cases[] = {{2500, 40}, {1000, 10}, {30000, 300}};

@@ -89,13 +89,15 @@ class SumWorker final : public BlockWorker<SumBlock> {
       const double weight = options_.normalised ? 1 : DensityFactor(result_);
       output.partial.Add(result_.first_year, result_.probability, weight);
     }
-    if (!options_.keep_dates && !site_column_) return;
-    output.dates.push_back({0, inputs, result_.median, 0});
-    output.date_curves.push_back(&curve.annual());
+    // Every curve summed on is named (the figure's title and credit), kept
+    // dates or not.
     const bool known =
         std::any_of(output.curves.begin(), output.curves.end(),
                     [&](const LoadedCurve& c) { return &c.annual() == &curve.annual(); });
     if (!known) output.curves.push_back(curve);
+    if (!options_.keep_dates && !site_column_) return;
+    output.dates.push_back({0, inputs, result_.median, 0});
+    output.date_curves.push_back(&curve.annual());
     if (site_column_) {
       const auto site = row.Field(site_column_);
       std::string_view text = site.value_or("");

@@ -94,7 +94,9 @@ StackFigureLayout LayoutStackFigure(QSizeF size, const StackFigureData& data) {
   for (const StackRow& row : data.rows) {
     widest = std::max(widest, label_fm.horizontalAdvance(row.label));
   }
-  widest = std::min(widest, width * 0.25);
+  // A little room over the widest label: a vector device measures text a
+  // hair wider than these metrics, and the label must not be elided there.
+  widest = std::min(widest * 1.04 + 2, width * 0.25);
   layout.label_right = m.pad + widest;
   const double left = layout.label_right + m.pad;
   const double right = width - std::max(m.pad, m.unit * 2.6);

@@ -11,6 +11,7 @@
 #ifndef KAL_CORE_WEIGHT_TABLE_H_
 #define KAL_CORE_WEIGHT_TABLE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -58,6 +59,11 @@ class WeightTable {
 
   // Bytes held by the entries.
   size_t Bytes() const { return entries_.size() * sizeof(double); }
+
+  // Every entry 0, the width of the last build kept: a table that reads as
+  // if never filled, for checking that a calculation rebuilds it (or keeps
+  // it) without tripping the check that it was built for its width.
+  void Empty() { std::fill(entries_.begin(), entries_.end(), 0.0); }
 
  private:
   explicit WeightTable(int32_t half)

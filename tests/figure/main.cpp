@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <cstdlib>
+
+#include "qt_test_environment.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  kal::QtTestEnvironment environment;
   QGuiApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -45,7 +45,7 @@ class RecordingDrawing : public CalibrationDrawing {
 
   // Empties the weight table the last calculation left: a calculation that
   // does not rebuild it finds no weight.
-  void ForgetWeightTable() { state_->GaussTable = WeightTable(); }
+  void ForgetWeightTable() { state_->GaussTable.Empty(); }
 
   std::vector<int32_t> Ages() const {
     std::vector<int32_t> ages;

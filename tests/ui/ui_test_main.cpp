@@ -4,9 +4,11 @@
 
 #include <QApplication>
 
+#include "qt_test_environment.h"
+
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
+  kal::QtTestEnvironment environment;
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -121,8 +121,9 @@ std::string SignificanceText(const SignificanceResult& test, uint32_t simulation
   char p[32];
   std::snprintf(p, sizeof p, "%.3g", test.p_value);
   return RateText(test) + " over " + CalendarRangeText(test.first_year, last, years) + ", " +
-         std::to_string(simulations) + " simulations of " + std::to_string(test.units) +
-         " dates, seed " + std::to_string(seed) + "\nglobal p-value: " + p +
+         std::to_string(simulations) + (simulations == 1 ? " simulation of " : " simulations of ") +
+         std::to_string(test.units) + (test.units == 1 ? " date, seed " : " dates, seed ") +
+         std::to_string(seed) + "\nglobal p-value: " + p +
          "\nabove the 95% envelope: " + RunsText(test.above, years) +
          "\nbelow the 95% envelope: " + RunsText(test.below, years) + "\n";
 }

@@ -178,8 +178,9 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
     std::snprintf(p, sizeof p, "%.3g", test->p_value);
     QString model = QString::fromStdString(verdict.substr(0, verdict.find(" over ")));
     model[0] = model[0].toUpper();
-    figure_test.verdict = model + QStringLiteral(", ") + QString::number(text.simulations) +
-                          QStringLiteral(" simulations: global p = ") + QString::fromUtf8(p);
+    figure_test.verdict = model + QStringLiteral(", ") +
+                          CountText(text.simulations, "simulation", "simulations") +
+                          QStringLiteral(": global p = ") + QString::fromUtf8(p);
     data.test = &figure_test;
   }
   SumFigure figure;

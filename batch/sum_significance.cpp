@@ -1,6 +1,7 @@
 #include "batch/sum_significance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -20,10 +21,21 @@ struct UnitDate {
   double error = 0;
 };
 
+// Dates simulated a batch at a time.
+constexpr std::size_t kBatch = 64;
+struct Batch {
+  std::array<const UnitDate*, kBatch> date{};
+  std::array<double, kBatch> uniform{};
+  std::array<double, kBatch> normal{};
+  std::array<int32_t, kBatch> year{};
+  std::array<SimulatedCalibrator::Reach, kBatch> reach{};
+};
+
 // Work space of one worker, kept from simulation to simulation.
 struct Worker {
   explicit Worker(SimulationLanes lanes) : calibrator(lanes) {}
   SimulatedCalibrator calibrator;
+  Batch batch;
   std::vector<float> sum;
   std::vector<double> smoothed;
 };
@@ -100,45 +112,66 @@ Result<SignificanceResult> RunSignificanceTest(const SumResult& sum,
   for (int i = 0; i < std::max(options.jobs, 1); ++i) workers.emplace_back(options.lanes);
   SimulationEnvelope envelope(years, options.simulations);
   uint32_t next = 0;
-  RunPipeline(options.jobs,
-              {.read =
-                   [&](std::size_t slot) {
-                     if (next == options.simulations) return false;
-                     slots[slot].simulation = next++;
-                     return true;
-                   },
-               .work =
-                   [&](std::size_t w, std::size_t slot) {
-                     Worker& worker = workers[w];
-                     Slot& s = slots[slot];
-                     worker.sum.assign(sum_years, 0.0f);
-                     RandomStream random(options.seed, s.simulation);
-                     for (const Unit& unit : units) {
-                       const UnitDate& date =
-                           unit_dates[unit.first + (unit.count > 1 ? random.Below(unit.count) : 0)];
-                       const SimulationCurve& curve = *curves[date.curve];
-                       const int32_t year = sampler.Draw(random.Uniform());
-                       const double age = curve.annual().Age(year) + date.error * random.Normal();
-                       worker.calibrator.Add(curve, age, date.error, options.normalised, sum_first,
-                                             worker.sum);
-                     }
-                     std::vector<double>& smoothed = worker.smoothed;
-                     smoothed.assign(worker.sum.begin(), worker.sum.end());
-                     if (options.running_mean > 1)
-                       smoothed = RunningMean(smoothed, options.running_mean);
-                     double total = 0;
-                     for (std::size_t y = 0; y < years; ++y) total += smoothed[older + y];
-                     const double scale = total > 0 ? observed_total / total : 0;
-                     s.values.resize(years);
-                     for (std::size_t y = 0; y < years; ++y) {
-                       s.values[y] = static_cast<float>(smoothed[older + y] * scale);
-                     }
-                   },
-               .deliver =
-                   [&](std::size_t slot) {
-                     envelope.Add(slots[slot].simulation, slots[slot].values);
-                     return true;
-                   }});
+  RunPipeline(
+      options.jobs,
+      {.read =
+           [&](std::size_t slot) {
+             if (next == options.simulations) return false;
+             slots[slot].simulation = next++;
+             return true;
+           },
+       .work =
+           [&](std::size_t w, std::size_t slot) {
+             Worker& worker = workers[w];
+             Slot& s = slots[slot];
+             worker.sum.assign(sum_years, 0.0f);
+             RandomStream random(options.seed, s.simulation);
+             // A batch of dates at a time, each step over the whole
+             // batch: the years drawn and the reaches found wait on
+             // memory together; the draws and the additions keep the
+             // units' order, so the numbers are those of one date at
+             // a time.
+             Batch& batch = worker.batch;
+             for (std::size_t from = 0; from < units.size(); from += kBatch) {
+               const std::size_t n = std::min(kBatch, units.size() - from);
+               for (std::size_t i = 0; i < n; ++i) {
+                 const Unit& unit = units[from + i];
+                 batch.date[i] =
+                     &unit_dates[unit.first + (unit.count > 1 ? random.Below(unit.count) : 0)];
+                 batch.uniform[i] = random.Uniform();
+                 batch.normal[i] = random.Normal();
+               }
+               for (std::size_t i = 0; i < n; ++i) {
+                 batch.year[i] = sampler.Draw(batch.uniform[i]);
+               }
+               for (std::size_t i = 0; i < n; ++i) {
+                 const UnitDate& date = *batch.date[i];
+                 const SimulationCurve& curve = *curves[date.curve];
+                 const double age =
+                     curve.annual().Age(batch.year[i]) + date.error * batch.normal[i];
+                 batch.reach[i] = SimulatedCalibrator::ReachOf(curve, age, date.error);
+               }
+               for (std::size_t i = 0; i < n; ++i) {
+                 worker.calibrator.Add(*curves[batch.date[i]->curve], batch.reach[i],
+                                       options.normalised, sum_first, worker.sum);
+               }
+             }
+             std::vector<double>& smoothed = worker.smoothed;
+             smoothed.assign(worker.sum.begin(), worker.sum.end());
+             if (options.running_mean > 1) smoothed = RunningMean(smoothed, options.running_mean);
+             double total = 0;
+             for (std::size_t y = 0; y < years; ++y) total += smoothed[older + y];
+             const double scale = total > 0 ? observed_total / total : 0;
+             s.values.resize(years);
+             for (std::size_t y = 0; y < years; ++y) {
+               s.values[y] = static_cast<float>(smoothed[older + y] * scale);
+             }
+           },
+       .deliver =
+           [&](std::size_t slot) {
+             envelope.Add(slots[slot].simulation, slots[slot].values);
+             return true;
+           }});
   envelope.Finish();
   test.low.assign(envelope.Low().begin(), envelope.Low().end());
   test.high.assign(envelope.High().begin(), envelope.High().end());

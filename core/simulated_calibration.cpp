@@ -226,9 +226,12 @@ size_t FirstAtMost(const std::vector<double>& values, const std::vector<double>&
   k += coarse[k] > bound;  // the first coarse value at most the bound, or the size
   const size_t from = k == 0 ? 0 : step * (k - 1) + 1;
   const size_t to = std::min(values.size(), step * k + 1);
-  size_t above = 0;
-  for (size_t i = from; i < to; ++i) above += values[i] > bound;
-  return from + above;
+  // The values never increase, so those above the bound come first.
+  return static_cast<size_t>(
+      std::partition_point(values.begin() + static_cast<std::ptrdiff_t>(from),
+                           values.begin() + static_cast<std::ptrdiff_t>(to),
+                           [bound](double v) { return v > bound; }) -
+      values.begin());
 }
 
 }  // namespace
@@ -265,8 +268,12 @@ bool SimulationCurve::ReachOf(float age, float error2, size_t* first, size_t* la
   k += high_coarse_[k] >= low;
   const size_t from = k == 0 ? 0 : kCoarse * (k - 1) + 1;
   const size_t to = std::min(high_from_young_.size(), kCoarse * k + 1);
-  size_t end = from;  // one past the last year at least the low bound
-  for (size_t i = from; i < to; ++i) end += high_from_young_[i] >= low;
+  // One past the last year at least the low bound.
+  const auto end = static_cast<size_t>(
+      std::partition_point(high_from_young_.begin() + static_cast<std::ptrdiff_t>(from),
+                           high_from_young_.begin() + static_cast<std::ptrdiff_t>(to),
+                           [low](double v) { return v >= low; }) -
+      high_from_young_.begin());
   if (f >= end) return false;
   size_t l = end - 1;
   // Inward from each end, a block at a time where none of its years can be
@@ -302,12 +309,26 @@ SimulatedCalibrator::SimulatedCalibrator(SimulationLanes lanes) {
   loops_ = sixteen ? &kSixteenLoops : eight ? &kEightLoops : &kFourLoops;
 }
 
+SimulatedCalibrator::Reach SimulatedCalibrator::ReachOf(const SimulationCurve& curve, double age,
+                                                        double error) {
+  Reach reach;
+  reach.age = static_cast<float>(age);
+  reach.error2 = static_cast<float>(error * error);
+  reach.found = curve.ReachOf(reach.age, reach.error2, &reach.first, &reach.last);
+  return reach;
+}
+
 bool SimulatedCalibrator::Add(const SimulationCurve& curve, double age, double error,
                               bool normalised, int32_t sum_first, std::span<float> sum) {
-  const auto age_f = static_cast<float>(age);
-  const auto error2 = static_cast<float>(error * error);
-  size_t first = 0, last = 0;
-  if (!curve.ReachOf(age_f, error2, &first, &last)) return false;
+  return Add(curve, ReachOf(curve, age, error), normalised, sum_first, sum);
+}
+
+bool SimulatedCalibrator::Add(const SimulationCurve& curve, const Reach& reach, bool normalised,
+                              int32_t sum_first, std::span<float> sum) {
+  if (!reach.found) return false;
+  const float age_f = reach.age;
+  const float error2 = reach.error2;
+  const size_t first = reach.first, last = reach.last;
   const float* ages = curve.Ages();
   const float* sigma_squares = curve.SigmaSquares();
   const size_t n = last - first + 1;

@@ -101,6 +101,20 @@ class SimulatedCalibrator {
   bool Add(const SimulationCurve& curve, double age, double error, bool normalised,
            int32_t sum_first, std::span<float> sum);
 
+  // Add in two steps, for callers that find the reaches of many dates
+  // first (their lookups then wait on memory together, not one by one) and
+  // add them afterwards: the same bits as Add.
+  struct Reach {
+    float age = 0;
+    float error2 = 0;
+    size_t first = 0;
+    size_t last = 0;
+    bool found = false;
+  };
+  static Reach ReachOf(const SimulationCurve& curve, double age, double error);
+  bool Add(const SimulationCurve& curve, const Reach& reach, bool normalised, int32_t sum_first,
+           std::span<float> sum);
+
  private:
   const SimulationLoops* loops_;
   std::vector<float> likelihoods_;

@@ -48,7 +48,10 @@ void FitStackView(StackFigureData& data) {
   }
   const auto margin = std::max<int64_t>(5, (last - first + 1) / 20);
   YearSpan span{static_cast<int32_t>(first - margin), static_cast<int32_t>(last + margin)};
-  const auto step = static_cast<int32_t>(NiceStep(span.last - span.first + 1, 10));
+  // Out to a fine round year, not to a labelled tick: a stack spanning
+  // millennia would otherwise run thousands of years past its dates (even
+  // into the future).
+  const auto step = static_cast<int32_t>(NiceStep(span.last - span.first + 1, 40));
   span = RoundedOutward(span, data.years, step);
   data.first_year = span.first;
   data.last_year = span.last;

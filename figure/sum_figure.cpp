@@ -32,6 +32,43 @@ QString ValueLabel(double value, double step) {
 
 double LineHeight(const QFontMetricsF& fm) { return fm.ascent() + fm.descent(); }
 
+// The test legend's lines: what each says and how its sample is drawn.
+struct LegendEntry {
+  QString text;
+  int kind;  // 0 sum, 1 band, 2 model, 3 above, 4 below
+};
+std::vector<LegendEntry> LegendEntries(const SumFigureTest& test) {
+  std::vector<LegendEntry> entries = {{QStringLiteral("Summed distribution"), 0},
+                                      {QStringLiteral("95% of the simulations"), 1},
+                                      {QStringLiteral("Null model"), 2}};
+  if (!test.above.empty()) entries.push_back({QStringLiteral("Above the band"), 3});
+  if (!test.below.empty()) entries.push_back({QStringLiteral("Below the band"), 4});
+  return entries;
+}
+
+struct LegendSizes {
+  double swatch, gap, inner, line_height;
+};
+LegendSizes LegendSizesOf(const FigureMetrics& m, const QFontMetricsF& fm) {
+  return {m.unit * 1.6, m.unit * 0.5, m.unit * 0.6, LineHeight(fm) * 1.15};
+}
+
+// The highest the sum or the band reach between pixels left and right.
+double HighestBetween(const SumFigureLayout& layout, const SumFigureData& data, double left,
+                      double right) {
+  double highest = 0;
+  for (size_t i = 0; i < data.values.size(); ++i) {
+    const double x = layout.years.X(data.first_year + static_cast<int32_t>(i));
+    if (x < left || x > right) continue;
+    highest = std::max(highest, data.values[i]);
+    const int64_t k = data.first_year + static_cast<int64_t>(i) - data.test->first_year;
+    if (k >= 0 && k < static_cast<int64_t>(data.test->high.size())) {
+      highest = std::max(highest, data.test->high[static_cast<size_t>(k)]);
+    }
+  }
+  return highest;
+}
+
 // The value axis's labels: tidy steps from 0 to `top`.
 double ValueStep(const FigureMetrics& metrics, double top, double pixels) {
   const int room = std::max(2, static_cast<int>(pixels / (metrics.unit * 2.6)));
@@ -150,12 +187,44 @@ SumFigureLayout LayoutSumFigure(QSizeF size, const SumFigureData& data) {
   const double bottom = height - m.pad - credit_height - (credit_height > 0 ? m.pad * 0.4 : 0) -
                         CalendarAxisHeight(m);
   const double plot_height = std::max(1.0, bottom - top);
-  const double left = m.pad + ValueAxisWidth(m, layout.top_value, plot_height);
   const double right = width - std::max(m.pad, m.unit * 2.6);
-  layout.plot = QRectF(left, top, std::max(1.0, right - left), plot_height);
   const int32_t last =
       data.first_year + std::max<int32_t>(0, static_cast<int32_t>(data.values.size()) - 1);
-  layout.years = YearScale(data.first_year, last, layout.plot.left(), layout.plot.right());
+  const auto place_plot = [&] {
+    const double left = m.pad + ValueAxisWidth(m, layout.top_value, plot_height);
+    layout.plot = QRectF(left, top, std::max(1.0, right - left), plot_height);
+    layout.years = YearScale(data.first_year, last, layout.plot.left(), layout.plot.right());
+  };
+  place_plot();
+  if (data.test == nullptr) return layout;
+
+  // The legend in the top corner where the sum and the band stay lowest,
+  // and the value axis raised, if need be, so that they pass under it.
+  double widest = 0;
+  const std::vector<LegendEntry> entries = LegendEntries(*data.test);
+  for (const LegendEntry& e : entries) widest = std::max(widest, text_fm.horizontalAdvance(e.text));
+  const LegendSizes sizes = LegendSizesOf(m, text_fm);
+  const double box_width = 2 * sizes.inner + sizes.swatch + sizes.gap + widest * 1.04 + 2;
+  const double box_height =
+      static_cast<double>(entries.size()) * sizes.line_height + 2 * sizes.inner;
+  const auto box_at = [&](bool on_left) {
+    const double x = on_left ? layout.plot.left() + m.pad : layout.plot.right() - m.pad - box_width;
+    return QRectF(x, layout.plot.top() + m.pad, box_width, box_height);
+  };
+  const auto highest_under = [&](bool on_left) {
+    const QRectF box = box_at(on_left);
+    return HighestBetween(layout, data, box.left(), box.right());
+  };
+  const bool on_left = highest_under(true) < highest_under(false);
+  const double free_share = 1 - (m.pad * 1.5 + box_height) / plot_height;
+  const double highest = highest_under(on_left);
+  if (free_share > 0.3 && highest > layout.top_value * free_share) {
+    const double needed = highest / free_share;
+    const double raised_step = NiceStep(needed, 6, 1e-12);
+    layout.top_value = std::ceil(needed / raised_step) * raised_step;
+    place_plot();
+  }
+  layout.legend = box_at(on_left);
   return layout;
 }
 
@@ -237,30 +306,18 @@ void SumFigure::PaintLegend(QPainter& painter, const SumFigureLayout& layout,
                             const SumFigureData& data) {
   const FigureMetrics& m = layout.metrics;
   const QFontMetricsF fm(m.text, painter.device());
-  const double swatch = m.unit * 1.6, gap = m.unit * 0.5, inner = m.unit * 0.6;
-  const double line_height = LineHeight(fm) * 1.15;
-  struct Entry {
-    QString text;
-    int kind;  // 0 sum, 1 band, 2 model, 3 above, 4 below
-  };
-  std::vector<Entry> entries = {{QStringLiteral("Summed distribution"), 0},
-                                {QStringLiteral("95% of the simulations"), 1},
-                                {QStringLiteral("Null model"), 2}};
-  if (!data.test->above.empty()) entries.push_back({QStringLiteral("Above the band"), 3});
-  if (!data.test->below.empty()) entries.push_back({QStringLiteral("Below the band"), 4});
-  double widest = 0;
-  for (const Entry& e : entries) widest = std::max(widest, fm.horizontalAdvance(e.text));
-  const double box_width = 2 * inner + swatch + gap + widest;
-  const double box_height = static_cast<double>(entries.size()) * line_height + 2 * inner;
-  const QRectF box(layout.plot.right() - m.pad - box_width, layout.plot.top() + m.pad, box_width,
-                   box_height);
+  const LegendSizes sizes = LegendSizesOf(m, fm);
+  const double swatch = sizes.swatch, gap = sizes.gap, inner = sizes.inner;
+  const double line_height = sizes.line_height;
+  const std::vector<LegendEntry> entries = LegendEntries(*data.test);
+  const QRectF& box = layout.legend;
   painter.fillRect(box, colours_.legend_box);
   painter.setPen(QPen(colours_.faint_ink, m.line));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(box);
   double baseline = box.top() + inner + fm.ascent();
   painter.setFont(m.text);
-  for (const Entry& e : entries) {
+  for (const LegendEntry& e : entries) {
     const double middle = baseline - (fm.ascent() - fm.descent()) / 2;
     const QRectF sample(box.left() + inner, middle - fm.ascent() / 2, swatch, fm.ascent());
     switch (e.kind) {

@@ -54,6 +54,7 @@ struct SumFigureLayout {
   double top_value = 1;  // the value at the plot's top
   double title_baseline = 0;
   double verdict_baseline = 0;  // 0 without a test
+  QRectF legend;                // the test's legend, empty without a test
   QStringList credit_lines;
   double credit_baseline = 0;
   double Y(double value) const { return plot.bottom() - value / top_value * plot.height(); }

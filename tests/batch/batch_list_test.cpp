@@ -6,29 +6,23 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/list_fixtures.h"
 #include "core/calibration.h"
 #include "data/curves.h"
 
 namespace kal::batch {
 namespace {
 
+using testing::KeptIn;
+using testing::Lines;
+using testing::SourceOf;
+
 const LoadedCurve& Curve() {
   static const LoadedCurve curve = DefaultCurve();
   return curve;
-}
-
-ByteSource SourceOf(const std::string& text) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min(capacity, text.size() - *at);
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
 }
 
 struct ListRun {
@@ -41,19 +35,8 @@ ListRun RunList(const std::string& input, BatchOptions options = {},
   ListRun run;
   RowCurves curves(Curve(), "intcal20", CurveUse::kWindowMethod);
   const auto method = WindowMethod(curves, budget);
-  const ByteSink sink = [&run](std::string_view bytes) {
-    run.output += bytes;
-    return true;
-  };
-  run.outcome = RunBatchList(SourceOf(input), sink, *method, options);
+  run.outcome = RunBatchList(SourceOf(input), KeptIn(run.output), *method, options);
   return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // The output row a single calculation gives, as the batch writes it.
@@ -100,14 +83,7 @@ TEST(FindColumns, ByTheUsualNamesOrTheGivenOnes) {
       {"age,error", {}, {}, "code", 0, 0, {}, "no column named \"code\""},
   };
   for (const auto& c : cases) {
-    std::string text = c.header;
-    std::size_t at = 0;
-    CsvReader reader([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-      const std::size_t n = std::min(capacity, text.size() - at);
-      std::memcpy(buffer, text.data() + at, n);
-      at += n;
-      return static_cast<std::ptrdiff_t>(n);
-    });
+    CsvReader reader(SourceOf(c.header));
     CsvRecord header;
     ASSERT_TRUE(reader.Next(header));
     BatchOptions options;

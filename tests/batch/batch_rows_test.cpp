@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/batch_list.h"
+#include "batch/list_fixtures.h"
 #include "batch/standard_texts.h"
 #include "core/measurement.h"
 #include "core/standard_calibration.h"
@@ -20,22 +19,10 @@
 namespace kal::batch {
 namespace {
 
-ByteSource SourceOf(const std::string& text) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min(capacity, text.size() - *at);
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testing::KeptIn;
+using testing::Lines;
+using testing::SourceOf;
+using testing::StoppedSourceOf;
 
 struct ListRun {
   ListOutcome outcome;
@@ -51,12 +38,8 @@ ListRun RunStandard(const std::string& input, StandardMethodOptions method_optio
   options.format = method_options.format;
   options.jobs = jobs;
   std::string output;
-  const ByteSink sink = [&output](std::string_view bytes) {
-    output += bytes;
-    return true;
-  };
   ListRun run;
-  run.outcome = RunBatchList(SourceOf(input), sink, *method, options);
+  run.outcome = RunBatchList(SourceOf(input), KeptIn(output), *method, options);
   run.lines = Lines(output);
   return run;
 }
@@ -248,14 +231,7 @@ TEST(ListColumns, NamesAsPeopleGiveThem) {
       {"Sample Name,BP,Age Error", 0, 1, 2}, {"Site,BP,Age Error", 3, 1, 2},
   };
   for (const auto& c : cases) {
-    const std::string header = std::string(c.header) + "\n";
-    std::size_t at = 0;
-    CsvReader reader([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-      const std::size_t n = std::min(capacity, header.size() - at);
-      std::memcpy(buffer, header.data() + at, n);
-      at += n;
-      return static_cast<std::ptrdiff_t>(n);
-    });
+    CsvReader reader(SourceOf(std::string(c.header) + "\n"));
     CsvRecord record;
     ASSERT_TRUE(reader.Next(record));
     const auto columns = FindColumns(record, {});
@@ -322,26 +298,13 @@ TEST(RunBatchList, AStoppedListEndsWithWholeRows) {
   for (int i = 0; i < 20000; ++i) list += std::to_string(1000 + i) + ",40\n";
   for (int jobs : {1, 2}) {
     const std::size_t cut = list.size() / 2 + 3;  // inside a row
-    std::size_t at = 0;
-    const ByteSource source = [&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-      if (at == cut) return kSourceStopped;
-      const std::size_t n = std::min(capacity, cut - at);
-      std::memcpy(buffer, list.data() + at, n);
-      at += n;
-      return static_cast<std::ptrdiff_t>(n);
-    };
     RowCurves curves(DefaultCurve(), "intcal20", CurveUse::kWindowMethod);
     const auto method = WindowMethod(curves);
     BatchOptions options;
     options.jobs = jobs;
     std::string output;
-    const ListOutcome outcome = RunBatchList(
-        source,
-        [&output](std::string_view bytes) {
-          output += bytes;
-          return true;
-        },
-        *method, options);
+    const ListOutcome outcome =
+        RunBatchList(StoppedSourceOf(list, cut), KeptIn(output), *method, options);
     EXPECT_EQ(outcome.end, ListEnd::kStopped);
     const std::vector<std::string> lines = Lines(output);
     const std::size_t whole_rows = Lines(list.substr(0, cut)).size() - 2;  // header, cut row

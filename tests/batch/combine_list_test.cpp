@@ -3,27 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch/list_fixtures.h"
 #include "core/standard_calibration.h"
 #include "data/curves.h"
 
 namespace kal::batch {
 namespace {
 
-ByteSource SourceOf(const std::string& text) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min(capacity, text.size() - *at);
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
-}
+using testing::KeptIn;
+using testing::Lines;
+using testing::SourceOf;
 
 struct CombineRun {
   CombineOutcome outcome;
@@ -35,15 +27,8 @@ CombineRun Combine(const std::string& list, CombineOptions options = {}) {
                    CurveUse::kStandardMethod);
   std::string out;
   CombineRun run;
-  run.outcome = RunCombineList(
-      SourceOf(list),
-      [&](std::string_view bytes) {
-        out += bytes;
-        return true;
-      },
-      curves, options);
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+  run.outcome = RunCombineList(SourceOf(list), KeptIn(out), curves, options);
+  run.lines = Lines(out);
   return run;
 }
 

@@ -7,22 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "batch/list_fixtures.h"
+
 namespace kal::batch {
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-// A source that hands out `text` at most `step` bytes at a time, so records
-// and line ends fall across chunk boundaries.
-ByteSource SourceOf(const std::string& text, std::size_t step) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [text, step, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min({step, capacity, text.size() - *at});
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
-}
+using testing::SourceOf;
+using testing::StoppedSourceOf;
 
 Records ReadAll(CsvReader& reader) {
   Records records;
@@ -169,14 +162,7 @@ TEST(CsvReader, AStrayQuoteGivesUpAtTheRecordLimit) {
 TEST(CsvReader, AStoppedSourceGivesOnlyWholeRecords) {
   const std::string text = "age,error\n2500,50\n2600,5";
   for (std::size_t cut : {text.size(), text.size() - 1, std::size_t{19}, std::size_t{20}}) {
-    std::size_t at = 0;
-    CsvReader reader([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-      if (at == cut) return kSourceStopped;
-      const std::size_t n = std::min(capacity, cut - at);
-      std::memcpy(buffer, text.data() + at, n);
-      at += n;
-      return static_cast<std::ptrdiff_t>(n);
-    });
+    CsvReader reader(StoppedSourceOf(text, cut));
     EXPECT_EQ(ReadAll(reader), (Records{{"age", "error"}, {"2500", "50"}})) << cut;
     EXPECT_TRUE(reader.stopped());
     EXPECT_FALSE(reader.failed());

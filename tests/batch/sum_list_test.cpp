@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "batch/list_fixtures.h"
 #include "batch/sum_significance.h"
 #include "core/calendar_years.h"
 #include "core/random_draws.h"
@@ -16,19 +15,11 @@
 namespace kal::batch {
 namespace {
 
+using testing::SourceOf;
+
 const LoadedCurve& IntCal20() {
   static const LoadedCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value();
   return curve;
-}
-
-ByteSource SourceOf(const std::string& text) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min(capacity, text.size() - *at);
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
 }
 
 SumResult Sum(const std::string& list, SumOptions options = {}) {

@@ -2,39 +2,12 @@
 # nothing on stderr, the PDF rendered by pdftoppm at its size, and the
 # refusals (a name of another format or a bad option: status 2, nothing
 # written; a file it cannot write: status 1, an earlier file kept).
-unset(ENV{QT_QPA_PLATFORM})
-unset(ENV{DISPLAY})
-unset(ENV{WAYLAND_DISPLAY})
+include(${CMAKE_CURRENT_LIST_DIR}/cli_checks.cmake)
+forget_displays()
 unset(ENV{XDG_RUNTIME_DIR})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(expect_status expected_status)
-  execute_process(COMMAND ${CLI} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT status EQUAL expected_status)
-    message(FATAL_ERROR "${ARGN}: status ${status}, expected ${expected_status}: ${err}")
-  endif()
-  if(expected_status EQUAL 0 AND NOT err STREQUAL "")
-    message(FATAL_ERROR "${ARGN}: printed [${err}] on stderr")
-  endif()
-  if(NOT expected_status EQUAL 0 AND NOT err MATCHES "kalibracja-cli: ")
-    message(FATAL_ERROR "${ARGN}: no message on stderr")
-  endif()
-  set(last_err "${err}" PARENT_SCOPE)
-endfunction()
-
-# The PNG signature, then the header chunk's width and height (big-endian).
-function(expect_png path width_hex height_hex)
-  file(READ ${path} head LIMIT 24 HEX)
-  string(SUBSTRING "${head}" 0 16 signature)
-  string(SUBSTRING "${head}" 32 8 width)
-  string(SUBSTRING "${head}" 40 8 height)
-  if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT width STREQUAL "${width_hex}"
-     OR NOT height STREQUAL "${height_hex}")
-    message(FATAL_ERROR "${path}: not a PNG of the asked size (${head})")
-  endif()
-endfunction()
+set(quiet_on_success TRUE)
 
 # PNG: 1000 x 600 unless asked otherwise.
 expect_status(0 figure 2500 50 --out ${WORK_DIR}/f.png)
@@ -89,8 +62,8 @@ endforeach()
 
 # A file it cannot write: the message names it; a protected file stays.
 expect_status(1 figure 2500 50 --out ${WORK_DIR}/no-such-folder/f.png)
-if(NOT last_err MATCHES "no-such-folder/f.png")
-  message(FATAL_ERROR "the refusal does not name the file: ${last_err}")
+if(NOT err MATCHES "no-such-folder/f.png")
+  message(FATAL_ERROR "the refusal does not name the file: ${err}")
 endif()
 file(WRITE ${WORK_DIR}/kept.svg "earlier")
 file(CHMOD ${WORK_DIR}/kept.svg PERMISSIONS OWNER_READ)

@@ -110,6 +110,32 @@ void Walk(const QPolygonF& points, Along along, double low, double high, Visit v
 
 double Between(double a, double b, double t) { return a + (b - a) * t; }
 
+// The span between a and b (in either order) cut to low..high: blend(from,
+// to) when something finite is left.
+template <class Blend>
+void Cut(double a, double b, double low, double high, Blend blend) {
+  if (a > b) std::swap(a, b);
+  a = std::max(a, low);
+  b = std::min(b, high);
+  if (Finite(a) && Finite(b) && a < b) blend(a, b);
+}
+
+// Every pixel column under `upper` (increasing in x) inside the clip,
+// filled from the line to bottom_at(segment k, fraction t).
+template <class Bottom>
+void FillColumns(QImage& image, const QPolygonF& upper, const QColor& colour, const QRectF& clip,
+                 Bottom bottom_at) {
+  const Pixels px = PixelsOf(image);
+  const QRectF area = Inside(px, clip);
+  const uint32_t source = PremultipliedOf(colour);
+  Walk(
+      upper, [](QPointF p) { return p.x(); }, area.left(), area.right(),
+      [&](int x, qsizetype k, double t) {
+        Cut(Between(upper[k].y(), upper[k + 1].y(), t), bottom_at(k, t), area.top(), area.bottom(),
+            [&](double top, double bottom) { BlendColumn(px, x, top, bottom, source); });
+      });
+}
+
 // The polygon way, for devices whose pixels are not ours: the shape with its
 // coordinates kept inside the clip (an SVG does not clip).
 void FillPolygon(QPainter& painter, const QPolygonF& polygon, const QColor& colour) {
@@ -165,21 +191,8 @@ void FillBetween(QPainter& painter, const QPolygonF& upper, const QPolygonF& low
                  const QColor& colour, const QRectF& clip, QPolygonF& scratch) {
   if (upper.size() != lower.size() || upper.size() < 2) return;
   if (QImage* image = DirectImage(painter)) {
-    const Pixels px = PixelsOf(*image);
-    const QRectF area = Inside(px, clip);
-    const uint32_t source = PremultipliedOf(colour);
-    Walk(
-        upper, [](QPointF p) { return p.x(); }, area.left(), area.right(),
-        [&](int x, qsizetype k, double t) {
-          double top = Between(upper[k].y(), upper[k + 1].y(), t);
-          double bottom = Between(lower[k].y(), lower[k + 1].y(), t);
-          if (top > bottom) std::swap(top, bottom);
-          top = std::max(top, area.top());
-          bottom = std::min(bottom, area.bottom());
-          if (Finite(top) && Finite(bottom) && top < bottom) {
-            BlendColumn(px, x, top, bottom, source);
-          }
-        });
+    FillColumns(*image, upper, colour, clip,
+                [&](qsizetype k, double t) { return Between(lower[k].y(), lower[k + 1].y(), t); });
     return;
   }
   scratch.clear();
@@ -192,21 +205,7 @@ void FillDown(QPainter& painter, const QPolygonF& upper, double baseline, const 
               const QRectF& clip, QPolygonF& scratch) {
   if (upper.size() < 2) return;
   if (QImage* image = DirectImage(painter)) {
-    const Pixels px = PixelsOf(*image);
-    const QRectF area = Inside(px, clip);
-    const uint32_t source = PremultipliedOf(colour);
-    Walk(
-        upper, [](QPointF p) { return p.x(); }, area.left(), area.right(),
-        [&](int x, qsizetype k, double t) {
-          double top = Between(upper[k].y(), upper[k + 1].y(), t);
-          double bottom = baseline;
-          if (top > bottom) std::swap(top, bottom);
-          top = std::max(top, area.top());
-          bottom = std::min(bottom, area.bottom());
-          if (Finite(top) && Finite(bottom) && top < bottom) {
-            BlendColumn(px, x, top, bottom, source);
-          }
-        });
+    FillColumns(*image, upper, colour, clip, [&](qsizetype, double) { return baseline; });
     return;
   }
   scratch.clear();
@@ -226,12 +225,8 @@ void FillRight(QPainter& painter, double left, const QPolygonF& outline, const Q
     Walk(
         outline, [](QPointF p) { return p.y(); }, area.top(), area.bottom(),
         [&](int y, qsizetype k, double t) {
-          double from = left;
-          double to = Between(outline[k].x(), outline[k + 1].x(), t);
-          if (from > to) std::swap(from, to);
-          from = std::max(from, area.left());
-          to = std::min(to, area.right());
-          if (Finite(from) && Finite(to) && from < to) BlendRow(px, y, from, to, source);
+          Cut(left, Between(outline[k].x(), outline[k + 1].x(), t), area.left(), area.right(),
+              [&](double from, double to) { BlendRow(px, y, from, to, source); });
         });
     return;
   }

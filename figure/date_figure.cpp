@@ -39,23 +39,9 @@ FigureView FitDateView(const AnnualCurve& curve, const StandardInputs& measureme
                        const StandardResult& result, YearStyle style) {
   int32_t first = 0, last = 0;
   if (result.found && !result.probability.empty()) {
-    const double tail = (1 - kShownShare) / 2;
-    first = result.first_year;
-    last = result.first_year + static_cast<int32_t>(result.probability.size()) - 1;
-    double cumulative = 0;
-    bool first_found = false;
-    for (size_t i = 0; i < result.probability.size(); ++i) {
-      cumulative += result.probability[i];
-      const int32_t year = result.first_year + static_cast<int32_t>(i);
-      if (!first_found && cumulative >= tail) {
-        first = year;
-        first_found = true;
-      }
-      if (cumulative >= 1 - tail) {
-        last = year;
-        break;
-      }
-    }
+    const CentralIndices shown = CentralShare(result.probability, kShownShare);
+    first = result.first_year + static_cast<int32_t>(shown.first);
+    last = result.first_year + static_cast<int32_t>(shown.last);
   } else if (!curve.ReachOf(measurement.age, measurement.error / 2, &first, &last)) {
     // Beyond the curve: its end nearest to the age.
     constexpr int32_t kEndYears = 2000;
@@ -122,19 +108,16 @@ DateFigureLayout LayoutDateFigure(QSizeF size, const DateFigureData& data) {
   DateFigureLayout layout;
   layout.metrics = MetricsFor(size);
   const FigureMetrics& m = layout.metrics;
-  const double width = size.width(), height = size.height();
+  const double width = size.width();
 
-  const QFontMetricsF title_fm(m.title);
+  const QFontMetricsF title_fm(m.title), small_fm(m.small);
   layout.title_baseline = m.pad + title_fm.ascent();
   const double top = m.pad + title_fm.ascent() + title_fm.descent() + m.pad * 0.6;
 
-  const QFontMetricsF small_fm(m.small);
-  layout.credit_lines = WrappedLines(data.credit, m.small, width - 2 * m.pad);
-  const double credit_height =
-      static_cast<double>(layout.credit_lines.size()) * small_fm.lineSpacing();
-  layout.credit_baseline = height - m.pad - credit_height + small_fm.ascent();
-  const double bottom = height - m.pad - credit_height - (credit_height > 0 ? m.pad * 0.4 : 0) -
-                        CalendarAxisHeight(m);
+  FigureFoot foot = PlaceFoot(m, size, data.credit);
+  layout.credit_lines = std::move(foot.credit_lines);
+  layout.credit_baseline = foot.credit_baseline;
+  const double bottom = foot.plot_bottom;
 
   const double left = m.pad + AgeAxisWidth(m, data.view.age_low, data.view.age_high);
   const double right = width - std::max(m.pad, m.unit * 2.6);
@@ -180,10 +163,7 @@ void DateFigure::Paint(QPainter& painter, QSizeF size, const DateFigureData& dat
   const FigureMetrics& m = layout.metrics;
   const QRectF& plot = layout.plot;
 
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  FillBackground(painter, size, colours_.background);
+  BeginFigure(painter, size, colours_);
 
   painter.save();
   painter.setClipRect(plot);
@@ -222,13 +202,8 @@ void DateFigure::Paint(QPainter& painter, QSizeF size, const DateFigureData& dat
   painter.setPen(colours_.ink);
   DrawCentredText(painter, m.title, data.title, size.width() / 2, layout.title_baseline,
                   size.width() - 2 * m.pad);
-  painter.setPen(colours_.faint_ink);
-  painter.setFont(m.small);
   const double spacing = QFontMetricsF(m.small, painter.device()).lineSpacing();
-  for (qsizetype i = 0; i < layout.credit_lines.size(); ++i) {
-    painter.drawText(QPointF(m.pad, layout.credit_baseline + static_cast<double>(i) * spacing),
-                     layout.credit_lines[i]);
-  }
+  DrawCredit(painter, m, colours_, layout.credit_lines, layout.credit_baseline, spacing);
   painter.restore();
 }
 

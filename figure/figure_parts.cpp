@@ -287,6 +287,53 @@ QStringList WrappedLines(const QString& text, const QFont& font, double width) {
   return lines;
 }
 
+void BeginFigure(QPainter& painter, QSizeF size, const FigureColours& colours) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  FillBackground(painter, size, colours.background);
+}
+
+CentralIndices CentralShare(std::span<const double> probability, double share) {
+  const double tail = (1 - share) / 2;
+  CentralIndices central{0, probability.size() - 1};
+  double cumulative = 0;
+  bool first_found = false;
+  for (size_t i = 0; i < probability.size(); ++i) {
+    cumulative += probability[i];
+    if (!first_found && cumulative >= tail) {
+      central.first = i;
+      first_found = true;
+    }
+    if (cumulative >= 1 - tail) {
+      central.last = i;
+      break;
+    }
+  }
+  return central;
+}
+
+FigureFoot PlaceFoot(const FigureMetrics& metrics, QSizeF size, const QString& credit) {
+  const QFontMetricsF small_fm(metrics.small);
+  FigureFoot foot;
+  foot.credit_lines = WrappedLines(credit, metrics.small, size.width() - 2 * metrics.pad);
+  const double credit_height =
+      static_cast<double>(foot.credit_lines.size()) * small_fm.lineSpacing();
+  foot.credit_baseline = size.height() - metrics.pad - credit_height + small_fm.ascent();
+  foot.plot_bottom = size.height() - metrics.pad - credit_height -
+                     (credit_height > 0 ? metrics.pad * 0.4 : 0) - CalendarAxisHeight(metrics);
+  return foot;
+}
+
+void DrawCredit(QPainter& painter, const FigureMetrics& metrics, const FigureColours& colours,
+                const QStringList& lines, double baseline, double spacing) {
+  painter.setFont(metrics.small);
+  painter.setPen(colours.faint_ink);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    painter.drawText(QPointF(metrics.pad, baseline + static_cast<double>(i) * spacing), lines[i]);
+  }
+}
+
 void DrawCentredText(QPainter& painter, const QFont& font, const QString& text, double centre_x,
                      double baseline, double max_width) {
   const QFontMetricsF fm(font, painter.device());

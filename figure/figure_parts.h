@@ -140,6 +140,36 @@ void DrawIntervalRow(QPainter& painter, const YearScale& scale, double y, double
                      std::span<const HpdInterval> intervals, const QColor& colour,
                      const QFont* share_font, const QColor& share_colour, const QRectF& bounds);
 
+// Starts painting a figure of `size`: saves the painter's state (the figure
+// restores it when done), turns on antialiasing of lines and text, and fills
+// the background.
+void BeginFigure(QPainter& painter, QSizeF size, const FigureColours& colours);
+
+// The first and last index of a distribution's central `share`: where its
+// running sum first reaches (1 - share) / 2 and where it first reaches
+// 1 - (1 - share) / 2; where it never does, the first or the last index.
+// `probability` is not empty.
+struct CentralIndices {
+  size_t first = 0;
+  size_t last = 0;
+};
+CentralIndices CentralShare(std::span<const double> probability, double share);
+
+// The foot of a figure of `size`: its credit (the curve's reference)
+// wrapped to the width in at most two lines, standing on the bottom margin,
+// and how low the plot may reach with the calendar axis between them.
+struct FigureFoot {
+  QStringList credit_lines;
+  double credit_baseline = 0;  // of the first credit line
+  double plot_bottom = 0;
+};
+FigureFoot PlaceFoot(const FigureMetrics& metrics, QSizeF size, const QString& credit);
+
+// The credit lines from the first one's `baseline` down, `spacing` apart, at
+// the left margin in the faint ink.
+void DrawCredit(QPainter& painter, const FigureMetrics& metrics, const FigureColours& colours,
+                const QStringList& lines, double baseline, double spacing);
+
 // UTF-8 text as a figure shows it: invalid bytes become U+FFFD and control
 // characters (which no SVG may hold, and which a title has no use for)
 // blanks.

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "figure/raster_fills.h"
-
 namespace kal {
 
 namespace {
@@ -22,25 +20,9 @@ void FitStackView(StackFigureData& data) {
   int64_t first = INT64_MAX, last = INT64_MIN;
   for (const StackRow& row : data.rows) {
     if (!row.found || row.probability.empty()) continue;
-    const double tail = (1 - kShownShare) / 2;
-    double cumulative = 0;
-    int64_t from = row.first_year,
-            to = row.first_year + static_cast<int64_t>(row.probability.size()) - 1;
-    bool from_found = false;
-    for (size_t i = 0; i < row.probability.size(); ++i) {
-      cumulative += row.probability[i];
-      const int64_t year = row.first_year + static_cast<int64_t>(i);
-      if (!from_found && cumulative >= tail) {
-        from = year;
-        from_found = true;
-      }
-      if (cumulative >= 1 - tail) {
-        to = year;
-        break;
-      }
-    }
-    first = std::min(first, from);
-    last = std::max(last, to);
+    const CentralIndices shown = CentralShare(row.probability, kShownShare);
+    first = std::min(first, row.first_year + static_cast<int64_t>(shown.first));
+    last = std::max(last, row.first_year + static_cast<int64_t>(shown.last));
   }
   if (first > last) {
     first = -50;
@@ -76,16 +58,14 @@ StackFigureLayout LayoutStackFigure(QSizeF size, const StackFigureData& data) {
   // figure of its width.
   layout.metrics = MetricsFor(QSizeF(size.width(), size.width() * 0.6));
   const FigureMetrics& m = layout.metrics;
-  const double width = size.width(), height = size.height();
-  const QFontMetricsF title_fm(m.title), small_fm(m.small);
+  const double width = size.width();
+  const QFontMetricsF title_fm(m.title);
   layout.title_baseline = m.pad + title_fm.ascent();
   const double top = m.pad + LineHeight(title_fm) + m.pad;
-  layout.credit_lines = WrappedLines(data.credit, m.small, width - 2 * m.pad);
-  const double credit_height =
-      static_cast<double>(layout.credit_lines.size()) * small_fm.lineSpacing();
-  layout.credit_baseline = height - m.pad - credit_height + small_fm.ascent();
-  const double bottom = height - m.pad - credit_height - (credit_height > 0 ? m.pad * 0.4 : 0) -
-                        CalendarAxisHeight(m);
+  FigureFoot foot = PlaceFoot(m, size, data.credit);
+  layout.credit_lines = std::move(foot.credit_lines);
+  layout.credit_baseline = foot.credit_baseline;
+  const double bottom = foot.plot_bottom;
   const size_t rows = std::max<size_t>(data.rows.size(), 1);
   layout.row_height = std::max(1.0, (bottom - top) / static_cast<double>(rows));
   // Labels at the text size, smaller where rows are too low for it.
@@ -116,10 +96,7 @@ void StackFigure::Paint(QPainter& painter, QSizeF size, const StackFigureData& d
   const QRectF& plot = layout.plot;
   const QFontMetricsF label_fm(layout.label_font, painter.device());
 
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  FillBackground(painter, size, colours_.background);
+  BeginFigure(painter, size, colours_);
 
   const double row = layout.row_height;
   const double bar = std::clamp(row * 0.14, 1.5, m.unit * 0.5);
@@ -169,13 +146,8 @@ void StackFigure::Paint(QPainter& painter, QSizeF size, const StackFigureData& d
   painter.setPen(colours_.ink);
   DrawCentredText(painter, m.title, data.title, size.width() / 2, layout.title_baseline,
                   size.width() - 2 * m.pad);
-  painter.setFont(m.small);
-  painter.setPen(colours_.faint_ink);
   const double spacing = QFontMetricsF(m.small).lineSpacing();
-  for (qsizetype i = 0; i < layout.credit_lines.size(); ++i) {
-    painter.drawText(QPointF(m.pad, layout.credit_baseline + static_cast<double>(i) * spacing),
-                     layout.credit_lines[i]);
-  }
+  DrawCredit(painter, m, colours_, layout.credit_lines, layout.credit_baseline, spacing);
   painter.restore();
 }
 

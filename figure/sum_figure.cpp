@@ -160,7 +160,7 @@ SumFigureLayout LayoutSumFigure(QSizeF size, const SumFigureData& data) {
   SumFigureLayout layout;
   layout.metrics = MetricsFor(size);
   const FigureMetrics& m = layout.metrics;
-  const double width = size.width(), height = size.height();
+  const double width = size.width();
 
   double top_value = 0;
   for (double v : data.values) top_value = std::max(top_value, v);
@@ -173,19 +173,17 @@ SumFigureLayout LayoutSumFigure(QSizeF size, const SumFigureData& data) {
   const double step = NiceStep(top_value * 1.05, 6, 1e-12);
   layout.top_value = std::ceil(top_value * 1.05 / step) * step;
 
-  const QFontMetricsF title_fm(m.title), text_fm(m.text), small_fm(m.small);
+  const QFontMetricsF title_fm(m.title), text_fm(m.text);
   layout.title_baseline = m.pad + title_fm.ascent();
   double top = m.pad + LineHeight(title_fm) + m.pad * 0.6;
   if (data.test != nullptr) {
     layout.verdict_baseline = top + text_fm.ascent();
     top += LineHeight(text_fm) + m.pad * 0.6;
   }
-  layout.credit_lines = WrappedLines(data.credit, m.small, width - 2 * m.pad);
-  const double credit_height =
-      static_cast<double>(layout.credit_lines.size()) * small_fm.lineSpacing();
-  layout.credit_baseline = height - m.pad - credit_height + small_fm.ascent();
-  const double bottom = height - m.pad - credit_height - (credit_height > 0 ? m.pad * 0.4 : 0) -
-                        CalendarAxisHeight(m);
+  FigureFoot foot = PlaceFoot(m, size, data.credit);
+  layout.credit_lines = std::move(foot.credit_lines);
+  layout.credit_baseline = foot.credit_baseline;
+  const double bottom = foot.plot_bottom;
   const double plot_height = std::max(1.0, bottom - top);
   const double right = width - std::max(m.pad, m.unit * 2.6);
   const int32_t last =
@@ -233,10 +231,7 @@ void SumFigure::Paint(QPainter& painter, QSizeF size, const SumFigureData& data)
   const FigureMetrics& m = layout.metrics;
   const QRectF& plot = layout.plot;
 
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  FillBackground(painter, size, colours_.background);
+  BeginFigure(painter, size, colours_);
 
   painter.save();
   painter.setClipRect(plot);
@@ -268,13 +263,8 @@ void SumFigure::Paint(QPainter& painter, QSizeF size, const SumFigureData& data)
                     size.width() - 2 * m.pad);
     PaintLegend(painter, layout, data);
   }
-  painter.setFont(m.small);
-  painter.setPen(colours_.faint_ink);
   const double spacing = QFontMetricsF(m.small).lineSpacing();
-  for (qsizetype i = 0; i < layout.credit_lines.size(); ++i) {
-    painter.drawText(QPointF(m.pad, layout.credit_baseline + static_cast<double>(i) * spacing),
-                     layout.credit_lines[i]);
-  }
+  DrawCredit(painter, m, colours_, layout.credit_lines, layout.credit_baseline, spacing);
   painter.restore();
 }
 

@@ -4,14 +4,13 @@
 // reading or writing. Items are dates, so the rate reads as dates per second.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "batch/batch_list.h"
 #include "batch/csv_reader.h"
 #include "batch/method.h"
+#include "bench/date_lists.h"
 #include "data/curves.h"
 
 namespace {
@@ -23,29 +22,14 @@ const kal::LoadedCurve& Curve() {
   return curve;
 }
 
-struct Date {
-  int32_t age;
-  int32_t error;
-};
+using kal::bench::Date;
+using kal::bench::SourceOf;
 
 // Ages 100 to 45,000 years BP; errors mostly 20 to 100, some to 400, a few
 // to 2,000, the larger ones rounded to 5 and 10 years as laboratories report
 // them: the mix of a regional database. The seed is fixed.
 const std::vector<Date>& Dates() {
-  static const std::vector<Date> dates = [] {
-    std::mt19937 random(20240615);
-    std::uniform_int_distribution<int32_t> ages(100, 45000);
-    std::uniform_real_distribution<double> share(0.0, 1.0);
-    std::uniform_int_distribution<int32_t> small(20, 100), medium(101, 400), large(401, 2000);
-    std::vector<Date> list;
-    for (int i = 0; i < kRows; ++i) {
-      const double r = share(random);
-      int32_t error = r < 0.85 ? small(random) : r < 0.97 ? medium(random) : large(random);
-      if (error > 100) error -= error % (error > 400 ? 10 : 5);
-      list.push_back(Date{ages(random), error});
-    }
-    return list;
-  }();
+  static const std::vector<Date> dates = kal::bench::GeneratedDates(kRows, {100, 45000, 2000, 10});
   return dates;
 }
 
@@ -60,16 +44,6 @@ const std::string& ListText() {
     return list;
   }();
   return text;
-}
-
-kal::batch::ByteSource SourceOf(const std::string& text) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [&text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min(capacity, text.size() - *at);
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
 }
 
 // range(0): 0 the window's method, 1 the standard method; range(1): jobs.

@@ -7,48 +7,32 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "batch/row_curves.h"
 #include "batch/sum_list.h"
 #include "batch/sum_significance.h"
+#include "bench/date_lists.h"
 #include "data/curves.h"
 
 namespace {
 
 constexpr int kDates = 22884;
 
+using kal::bench::SourceOf;
+
 const std::string& ListText() {
   static const std::string text = [] {
-    std::mt19937 random(20240615);
-    std::uniform_int_distribution<int32_t> ages(200, 45000);
-    std::uniform_real_distribution<double> share(0.0, 1.0);
-    std::uniform_int_distribution<int32_t> small(20, 100), medium(101, 400), large(401, 500);
     std::string list = "LabNr,Age,Error,Site\n";
-    for (int i = 0; i < kDates; ++i) {
-      const double r = share(random);
-      int32_t error = r < 0.85 ? small(random) : r < 0.97 ? medium(random) : large(random);
-      if (error > 100) error -= error % 5;
-      list += "LAB-" + std::to_string(i + 1) + "," + std::to_string(ages(random)) + "," +
-              std::to_string(error) + ",S" + std::to_string(i % 3000) + "\n";
+    const auto dates = kal::bench::GeneratedDates(kDates, {200, 45000, 500, 5});
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      list += "LAB-" + std::to_string(i + 1) + "," + std::to_string(dates[i].age) + "," +
+              std::to_string(dates[i].error) + ",S" + std::to_string(i % 3000) + "\n";
     }
     return list;
   }();
   return text;
-}
-
-kal::batch::ByteSource SourceOf(const std::string& text) {
-  auto at = std::make_shared<std::size_t>(0);
-  return [&text, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    const std::size_t n = std::min(capacity, text.size() - *at);
-    std::memcpy(buffer, text.data() + *at, n);
-    *at += n;
-    return static_cast<std::ptrdiff_t>(n);
-  };
 }
 
 kal::batch::SumResult SumOf(const kal::batch::SumOptions& options) {

@@ -67,17 +67,14 @@ namespace {
 int RunWindowMethod(const Arguments& args) {
   if (auto allowed = CheckWindowMethodOptions(args); !allowed) return UsageError(allowed.error());
   if (args.positionals().empty()) return UsageError("calibrate needs AGE and ERROR");
-  const auto inputs = ReadInputs(args.positionals());
-  if (!inputs) return UsageError(inputs.error());
-  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
-  if (!curve) return UsageError(curve.error());
+  const auto date = ReadWindowDate(args);
+  if (!date) return UsageError(date.error());
+  const Inputs& inputs = date->inputs;
 
-  CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
+  CalibrationState state = CalibrationStateFor(date->curve.table(), inputs.age, inputs.sigma);
   const CalibrationResult result = Calibrate(state);
   // An age beyond the curve has no range, whatever "0AD - 0AD" would say.
-  const auto weight =
-      CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast}, result,
-                        inputs->age, inputs->sigma);
+  const auto weight = WindowWeightOf(*date, state, result);
 
   if (!args.Flag("--json")) {
     if (!weight) return Failure(weight.error());
@@ -86,8 +83,8 @@ int RunWindowMethod(const Arguments& args) {
   }
   char sum[40];
   std::snprintf(sum, sizeof sum, "%.17g", result.sum);
-  std::cout << "{\"age\":" << inputs->age << ",\"error\":" << inputs->error
-            << ",\"sigma\":" << inputs->sigma << ",\"range_first\":" << state.RangeFirst
+  std::cout << "{\"age\":" << inputs.age << ",\"error\":" << inputs.error
+            << ",\"sigma\":" << inputs.sigma << ",\"range_first\":" << state.RangeFirst
             << ",\"range_last\":" << state.RangeLast
             << ",\"centre_year\":" << CentreYear(state.RangeFirst, state.RangeLast)
             << ",\"sum\":" << sum << ",\"lower\":" << result.lower << ",\"upper\":" << result.upper

@@ -157,6 +157,21 @@ Result<Inputs> ReadInputs(const std::vector<std::string>& positionals) {
   return Inputs{age, error, *sigma};
 }
 
+Result<WindowDate> ReadWindowDate(const Arguments& args) {
+  auto inputs = ReadInputs(args.positionals());
+  if (!inputs) return Error{inputs.error()};
+  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
+  if (!curve) return Error{curve.error()};
+  return WindowDate{*inputs, std::move(*curve)};
+}
+
+Result<void> WindowWeightOf(const WindowDate& date, const CalibrationState& state,
+                            const CalibrationResult& result) {
+  return CheckWindowWeight(date.curve.table(), date.curve.name(),
+                           {state.RangeFirst, state.RangeLast}, result, date.inputs.age,
+                           date.inputs.sigma);
+}
+
 Result<GivenMeasurement> ReadMeasurement(const Arguments& args) {
   const auto f14c = args.Value("--f14c");
   const auto pmc = args.Value("--pmc");

@@ -13,8 +13,10 @@
 #include "batch/date_list.h"
 #include "batch/row_writer.h"
 #include "core/calendar_years.h"
+#include "core/calibration.h"
 #include "core/measurement.h"
 #include "core/result.h"
+#include "data/curves.h"
 #include "export/in_out_error.h"
 
 namespace kal::cli {
@@ -74,6 +76,21 @@ struct Inputs {
   int32_t sigma = 0;
 };
 Result<Inputs> ReadInputs(const std::vector<std::string>& positionals);
+
+// A date for the window's method: AGE and ERROR as ReadInputs reads them,
+// and the --curve (IntCal20 when not given) loaded for that method; or the
+// message that refuses them.
+struct WindowDate {
+  Inputs inputs;
+  LoadedCurve curve;
+};
+Result<WindowDate> ReadWindowDate(const Arguments& args);
+
+// The window's calculation of `date` (its `state` and `result`) checked by
+// CheckWindowWeight: the message, naming the curve, when the age lies beyond
+// it.
+Result<void> WindowWeightOf(const WindowDate& date, const CalibrationState& state,
+                            const CalibrationResult& result);
 
 // The measurement the standard method calibrates, as the user gave it: AGE
 // and ERROR (whole numbers, read as the window reads its boxes), or

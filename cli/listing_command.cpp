@@ -47,18 +47,14 @@ int RunListing(const std::vector<std::string>& raw) {
   const Arguments args(raw, {"--curve", "--rsi"}, {});
   if (!args.problem().empty()) return UsageError(args.problem());
   if (args.positionals().empty()) return UsageError("listing needs AGE and ERROR");
-  const auto inputs = ReadInputs(args.positionals());
-  if (!inputs) return UsageError(inputs.error());
-  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
-  if (!curve) return UsageError(curve.error());
+  const auto date = ReadWindowDate(args);
+  if (!date) return UsageError(date.error());
 
-  CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
+  CalibrationState state =
+      CalibrationStateFor(date->curve.table(), date->inputs.age, date->inputs.sigma);
   const CalibrationResult result = Calibrate(state);
   // An age beyond the curve has no distribution to list, nor a file to write.
-  if (auto weight =
-          CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast},
-                            result, inputs->age, inputs->sigma);
-      !weight) {
+  if (auto weight = WindowWeightOf(*date, state, result); !weight) {
     return Failure(weight.error());
   }
 

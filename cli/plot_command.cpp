@@ -37,14 +37,13 @@ int RunPlot(const std::vector<std::string>& raw) {
   if (FigureFormatOf(*png) != FigureFormat::kPng) {
     return UsageError("the picture \"" + *png + "\" is a PNG: its name must end in .png");
   }
-  const auto inputs = ReadInputs(args.positionals());
-  if (!inputs) return UsageError(inputs.error());
-  auto curve = ResolveCurve(args.Value("--curve").value_or("intcal20"), CurveUse::kWindowMethod);
-  if (!curve) return UsageError(curve.error());
+  const auto date = ReadWindowDate(args);
+  if (!date) return UsageError(date.error());
 
   const HeadlessGui gui;
 
-  CalibrationState state = CalibrationStateFor(curve->table(), inputs->age, inputs->sigma);
+  CalibrationState state =
+      CalibrationStateFor(date->curve.table(), date->inputs.age, date->inputs.sigma);
   DistributionPictures pictures;
   const CalibrationResult result = Calibrate(state, &pictures);
 
@@ -61,10 +60,7 @@ int RunPlot(const std::vector<std::string>& raw) {
   }
   // The picture is the window's even for an age beyond the curve; the
   // command still says that it has no range.
-  if (auto weight =
-          CheckWindowWeight(curve->table(), curve->name(), {state.RangeFirst, state.RangeLast},
-                            result, inputs->age, inputs->sigma);
-      !weight) {
+  if (auto weight = WindowWeightOf(*date, state, result); !weight) {
     return Failure(weight.error());
   }
   return kExitOk;

@@ -134,13 +134,10 @@ Result<void> DrawListFigure(const std::string& path, const batch::BatchFigure& f
                QStringLiteral(": calibrated distributions and 95.4% ranges");
   data.credit = CurveCredit(FigureText(curve_name), FigureText(reference));
   StackFigure stack;
-  const auto bytes = RenderFigure(
-      *FigureFormatOf(path), StackFigureSize(n),
+  return WriteFigure(
+      path, StackFigureSize(n),
       [&](QPainter& painter, QSizeF area) { stack.Paint(painter, area, data); }, data.title,
       data.credit);
-  if (!bytes) return Error{bytes.error()};
-  if (const auto failed = WriteFigureFile(path, *bytes)) return Error{WriteFailure(path, *failed)};
-  return {};
 }
 
 }  // namespace

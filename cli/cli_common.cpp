@@ -287,4 +287,14 @@ Result<void> CheckFigurePath(std::string_view path) {
                "\": the name must end in .png, .svg or .pdf"};
 }
 
+Result<void> WriteFigure(const std::string& path, QSize size, const FigurePainter& paint,
+                         const QString& title, const QString& description) {
+  const auto format = FigureFormatOf(path);
+  if (!format) return Error{CheckFigurePath(path).error()};
+  const auto bytes = RenderFigure(*format, size, paint, title, description);
+  if (!bytes) return Error{bytes.error()};
+  if (const auto failed = WriteFigureFile(path, *bytes)) return Error{WriteFailure(path, *failed)};
+  return {};
+}
+
 }  // namespace kal::cli

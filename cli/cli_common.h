@@ -18,6 +18,7 @@
 #include "core/result.h"
 #include "data/curves.h"
 #include "export/in_out_error.h"
+#include "figure/figure_file.h"
 
 namespace kal::cli {
 
@@ -135,6 +136,13 @@ Result<ListArguments> ReadListArguments(const Arguments& args);
 // Whether a figure may be written as `path`: its name must end in .png,
 // .svg or .pdf.
 Result<void> CheckFigurePath(std::string_view path);
+
+// Draws a figure of `size` pixels with `paint` and writes it as `path`, in
+// the format its name says (CheckFigurePath), the title and description
+// going into an SVG's or a PDF's own; or the message when it cannot be
+// drawn or written.
+Result<void> WriteFigure(const std::string& path, QSize size, const FigurePainter& paint,
+                         const QString& title, const QString& description);
 
 }  // namespace kal::cli
 

@@ -103,12 +103,11 @@ int RunFigure(const std::vector<std::string>& raw) {
   data.credit = CurveCredit(curve_name, FigureText(curve->reference()));
 
   DateFigure figure;
-  const auto bytes = RenderFigure(
-      *format, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
-      data.title, data.credit);
-  if (!bytes) return Failure(bytes.error());
-  if (const auto failed = WriteFigureFile(out, *bytes)) {
-    return Failure(WriteFailure(out, *failed));
+  if (auto written = WriteFigure(
+          out, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
+          data.title, data.credit);
+      !written) {
+    return Failure(written.error());
   }
   return kExitOk;
 }

@@ -184,14 +184,10 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
     data.test = &figure_test;
   }
   SumFigure figure;
-  const auto format = FigureFormatOf(path);
-  const auto bytes = RenderFigure(
-      *format, QSize(1000, 600),
+  return WriteFigure(
+      path, QSize(1000, 600),
       [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); }, data.title,
       data.credit);
-  if (!bytes) return Error{bytes.error()};
-  if (const auto failed = WriteFigureFile(path, *bytes)) return Error{WriteFailure(path, *failed)};
-  return {};
 }
 
 }  // namespace

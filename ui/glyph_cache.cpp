@@ -11,8 +11,11 @@ namespace {
 // A kerning that marks a pair the font joins or reorders (a ligature).
 constexpr int kNotAPair = INT32_MIN;
 
-// The glyph runs of `text` laid out whole on one line.
-QList<QGlyphRun> LaidOut(const QString& text, const QFont& font) {
+int Sixty4ths(qreal pixels) { return static_cast<int>(std::lround(pixels * 64)); }
+
+}  // namespace
+
+QList<QGlyphRun> WholeLayoutRuns(const QString& text, const QFont& font) {
   QTextLayout layout(text, font);
   layout.beginLayout();
   layout.createLine();
@@ -20,16 +23,12 @@ QList<QGlyphRun> LaidOut(const QString& text, const QFont& font) {
   return layout.glyphRuns();
 }
 
-int Sixty4ths(qreal pixels) { return static_cast<int>(std::lround(pixels * 64)); }
-
-}  // namespace
-
 GlyphCache::GlyphCache(const QFont& font) : font_(font) {
   usable_ = !font.underline() && !font.overline() && !font.strikeOut() &&
             font.letterSpacing() == 0 && font.wordSpacing() == 0 &&
             font.capitalization() == QFont::MixedCase;
   if (!usable_) return;
-  const QList<QGlyphRun> runs = LaidOut(QStringLiteral("0"), font_);
+  const QList<QGlyphRun> runs = WholeLayoutRuns(QStringLiteral("0"), font_);
   usable_ = runs.size() == 1;
   if (usable_) raw_font_ = runs.front().rawFont();
 }
@@ -40,7 +39,7 @@ const GlyphCache::Glyph* GlyphCache::GlyphOf(char16_t c) {
   if (!glyph.known) {
     glyph.known = true;
     const QString text(QChar{c});
-    const QList<QGlyphRun> runs = LaidOut(text, font_);
+    const QList<QGlyphRun> runs = WholeLayoutRuns(text, font_);
     // One glyph of the label's own font, not a fallback font's.
     if (runs.size() == 1 && runs.front().glyphIndexes().size() == 1 &&
         runs.front().rawFont() == raw_font_) {
@@ -58,7 +57,7 @@ int GlyphCache::Kerning(char16_t first, char16_t second) {
   if (const auto known = kerning_.constFind(key); known != kerning_.cend()) return *known;
   int kerning = kNotAPair;
   const QString pair = QString(QChar{first}) + QChar{second};
-  const QList<QGlyphRun> runs = LaidOut(pair, font_);
+  const QList<QGlyphRun> runs = WholeLayoutRuns(pair, font_);
   const Glyph* a = GlyphOf(first);
   const Glyph* b = GlyphOf(second);
   if (runs.size() == 1 && runs.front().glyphIndexes().size() == 2 &&

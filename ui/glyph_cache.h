@@ -26,6 +26,10 @@
 
 namespace kal::ui {
 
+// The glyph runs of `text` laid out whole on one line in `font`: what
+// Place() must give, and what the cache learns from.
+QList<QGlyphRun> WholeLayoutRuns(const QString& text, const QFont& font);
+
 class GlyphCache {
  public:
   explicit GlyphCache(const QFont& font);

@@ -7,15 +7,12 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "ui/window_font.h"
+
 namespace kal::ui {
 namespace {
 
-QFont Arial24(bool underline = false) {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(24);
-  font.setUnderline(underline);
-  return font;
-}
+using testing::Arial24;
 
 // The pixels of a plain label with the same font, caption and size, on the
 // same background: what the label must look like.

@@ -5,24 +5,12 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
+#include "ui/window_font.h"
+
 namespace kal::ui {
 namespace {
 
-QFont Arial24(bool underline = false) {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(24);
-  font.setUnderline(underline);
-  return font;
-}
-
-// What the cache must match: the glyph runs of the whole text laid out.
-QList<QGlyphRun> LaidOut(const QString& text, const QFont& font) {
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  layout.createLine();
-  layout.endLayout();
-  return layout.glyphRuns();
-}
+using testing::Arial24;
 
 TEST(GlyphCache, PlacesAndMeasuresAsAWholeLayoutDoes) {
   // Result texts of every shape, and pairs the font kerns ("AV", "To", a
@@ -42,7 +30,7 @@ TEST(GlyphCache, PlacesAndMeasuresAsAWholeLayoutDoes) {
   GlyphCache cache(font);
   for (const char* text : texts) {
     const QString caption = QString::fromLatin1(text);
-    const QList<QGlyphRun> whole = LaidOut(caption, font);
+    const QList<QGlyphRun> whole = WholeLayoutRuns(caption, font);
     ASSERT_EQ(whole.size(), 1) << text;
     const std::optional<QGlyphRun> placed = cache.Place(caption, baseline);
     ASSERT_TRUE(placed.has_value()) << text;

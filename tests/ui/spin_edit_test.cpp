@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "ui/error_display.h"
+#include "ui/window_font.h"
 
 namespace kal::ui {
 namespace {
@@ -239,9 +240,7 @@ namespace {
 // first, with and without the focus, with a selection and disabled.
 TEST_F(SpinEditTest, TextFieldCoversTheBoxBehindIt) {
   Show();
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(24);
-  age->setFont(font);
+  age->setFont(testing::Arial24());
   const auto looks = [this] {
     QImage covered = age->grab().toImage();
     age->LineEdit()->setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/standard_calibration.h"
+#include "core/straight_line.h"
 #include "data/curves.h"
 
 namespace kal {
@@ -76,9 +77,7 @@ TEST(SimulatedCalibrator, EveryWidthGivesTheSameBits) {
 // on a straight line of slope 1 they add up to 1 (a year per radiocarbon
 // year), and a year's value is the Gaussian's.
 TEST(SimulatedCalibrator, UnnormalisedGivesTheDensity) {
-  const AnnualCurve line =
-      AnnualCurveFromNodes(ParseCurveText("0,0,30\n51950,51950,30\n").value()).value();
-  const SimulationCurve curve(line);
+  const SimulationCurve curve(testing::StraightLineAnnual());
   SimulatedCalibrator calibrator;
   std::vector<float> sum(4000, 0.0f);
   const int32_t first = 1950 - 4000;  // cal BP 4000
@@ -94,9 +93,7 @@ TEST(SimulatedCalibrator, UnnormalisedGivesTheDensity) {
 
 // The sum's own years only: a date half outside adds half.
 TEST(SimulatedCalibrator, LeavesOutTheYearsBeyondTheSum) {
-  const AnnualCurve line =
-      AnnualCurveFromNodes(ParseCurveText("0,0,30\n51950,51950,30\n").value()).value();
-  const SimulationCurve curve(line);
+  const SimulationCurve curve(testing::StraightLineAnnual());
   SimulatedCalibrator calibrator;
   std::vector<float> sum(1000, 0.0f);
   const int32_t centre = 1950 - 2500;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/curve_file.h"
+#include "core/straight_line.h"
 #include "data/curves.h"
 #include "figure/figure_file.h"
 #include "figure/raster_fills.h"
@@ -19,13 +19,7 @@
 namespace kal {
 namespace {
 
-// Age = cal BP = 1950 - year, with a constant sigma of 30: a date's
-// distribution is then a Gaussian in calendar years centred on 1950 - age.
-const AnnualCurve& StraightLine() {
-  static const AnnualCurve line =
-      AnnualCurveFromNodes(ParseCurveText("0,0,30\n51950,51950,30\n").value()).value();
-  return line;
-}
+const AnnualCurve& StraightLine() { return testing::StraightLineAnnual(); }
 
 const LoadedCurve& IntCal20() {
   static const LoadedCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value();

@@ -8,20 +8,15 @@
 #include <cmath>
 #include <vector>
 
-#include "core/curve_file.h"
 #include "core/standard_calibration.h"
+#include "core/straight_line.h"
 #include "figure/stack_figure.h"
 #include "figure/sum_figure.h"
 
 namespace kal {
 namespace {
 
-// Age = cal BP = 1950 - year, sigma 30: each date a Gaussian around 1950 - age.
-const AnnualCurve& StraightLine() {
-  static const AnnualCurve line =
-      AnnualCurveFromNodes(ParseCurveText("0,0,30\n51950,51950,30\n").value()).value();
-  return line;
-}
+const AnnualCurve& StraightLine() { return testing::StraightLineAnnual(); }
 
 template <class Figure, class Data>
 QImage Painted(const Data& data, QSize size) {

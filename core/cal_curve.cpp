@@ -15,6 +15,24 @@ int64_t ExtensionRise(int64_t years_before_first) {
   return static_cast<int64_t>(DivideHalfEven(Int128{867} * years_before_first, 1000));
 }
 
+// The years, from first_year on, of `count` values that fall inside the
+// table, or the message when none does.
+struct YearsPlaced {
+  int64_t first;
+  int64_t last;
+};
+Result<YearsPlaced> PlacedYears(size_t count, int32_t first_year) {
+  const int64_t first = std::max<int64_t>(first_year, CurveTable::kOldestYear);
+  const int64_t last = std::min<int64_t>(int64_t{first_year} + static_cast<int64_t>(count) - 1,
+                                         CurveTable::kYoungestYear);
+  if (first > last) {
+    return Error{"the curve has no value between the years " +
+                 std::to_string(CurveTable::kOldestYear) + " and " +
+                 std::to_string(CurveTable::kYoungestYear)};
+  }
+  return YearsPlaced{first, last};
+}
+
 }  // namespace
 
 int32_t CurveTable::FirstAtMost(int64_t high) const {
@@ -103,14 +121,9 @@ Result<CurveTable> LoadCurve(std::span<const std::string_view> lists, int32_t fi
 Result<CurveTable> LoadCurveValues(std::span<const int32_t> values, int32_t first_year) {
   // The values placed year after year from first_year on, those outside the
   // table dropped, and the years before them filled by the straight line.
-  const int64_t placed_first = std::max<int64_t>(first_year, CurveTable::kOldestYear);
-  const int64_t placed_last = std::min<int64_t>(
-      int64_t{first_year} + static_cast<int64_t>(values.size()) - 1, CurveTable::kYoungestYear);
-  if (placed_first > placed_last) {
-    return Error{"the curve has no value between the years " +
-                 std::to_string(CurveTable::kOldestYear) + " and " +
-                 std::to_string(CurveTable::kYoungestYear)};
-  }
+  const auto placed = PlacedYears(values.size(), first_year);
+  if (!placed) return Error{placed.error()};
+  const int64_t placed_first = placed->first, placed_last = placed->last;
   std::vector<int32_t> filled(static_cast<size_t>(placed_last - CurveTable::kOldestYear + 1));
   const int64_t first_value = values[static_cast<size_t>(placed_first - first_year)];
   for (int64_t y = CurveTable::kOldestYear; y <= placed_last; ++y) {
@@ -130,14 +143,9 @@ Result<CurveTable> LoadCurveValues(std::span<const int32_t> values, int32_t firs
 }
 
 Result<CurveTable> CurveTableOf(std::span<const int32_t> values, int32_t first_year) {
-  const int64_t placed_first = std::max<int64_t>(first_year, CurveTable::kOldestYear);
-  const int64_t placed_last = std::min<int64_t>(
-      int64_t{first_year} + static_cast<int64_t>(values.size()) - 1, CurveTable::kYoungestYear);
-  if (placed_first > placed_last) {
-    return Error{"the curve has no value between the years " +
-                 std::to_string(CurveTable::kOldestYear) + " and " +
-                 std::to_string(CurveTable::kYoungestYear)};
-  }
+  const auto placed = PlacedYears(values.size(), first_year);
+  if (!placed) return Error{placed.error()};
+  const int64_t placed_first = placed->first, placed_last = placed->last;
   if (placed_last < CurveTable::kSearchYoungest) {
     return Error{"the curve does not reach the present: it ends at the year " +
                  std::to_string(placed_last) + ", cal BP " + std::to_string(1950 - placed_last) +

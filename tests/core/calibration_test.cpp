@@ -15,6 +15,26 @@ CalibrationState StateFor(const CurveTable& curve, int32_t age, int32_t error) {
   return CalibrationStateFor(curve, age, error + 5);
 }
 
+// `count` random dates (ages 1 to 50,000, errors up to 2,000, a third of them
+// halved and a third cut to a third, some below 0) on every curve the
+// window's method takes, drawn from `seed`: check(curve, state) for each,
+// until an assertion fails.
+template <class Check>
+void ForRandomDates(std::mt19937::result_type seed, int count, Check check) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int32_t> ages(1, 50000);
+  std::uniform_int_distribution<int32_t> errors(-4, 2000);
+  for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
+    if (embedded.kind == CurveKind::kPostBomb) continue;  // none for the window's method
+    const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
+    for (int i = 0; i < count; ++i) {
+      CalibrationState state = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));
+      check(curve, state);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // The worked examples on the straight line age = 1950 - year.
 TEST(Calibrate, StraightLineExamples) {
   const CurveTable line = testing::StraightLineCurve();
@@ -251,23 +271,15 @@ namespace {
 // The fast sums and cut points against the definition carried out step by
 // step in extended precision, over many ages and errors on every curve.
 TEST(Calibrate, MatchesTheExtendedPrecisionReferenceToTheLastBit) {
-  std::mt19937 random(2024);
-  std::uniform_int_distribution<int32_t> ages(1, 50000);
-  std::uniform_int_distribution<int32_t> errors(-4, 2000);
-  for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    if (embedded.kind == CurveKind::kPostBomb) continue;  // none for the window's method
-    const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
-    for (int i = 0; i < 800; ++i) {
-      CalibrationState fast = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));
-      CalibrationState reference = fast;
-      const CalibrationResult a = Calibrate(fast);
-      const CalibrationResult b = CalibrateReference(reference);
-      ASSERT_EQ(a.sum, b.sum) << fast.SampleAge << " " << fast.Sigma;
-      ASSERT_EQ(a.lower, b.lower) << fast.SampleAge << " " << fast.Sigma;
-      ASSERT_EQ(a.upper, b.upper) << fast.SampleAge << " " << fast.Sigma;
-      ASSERT_EQ(a.text, b.text);
-    }
-  }
+  ForRandomDates(2024, 800, [](const LoadedCurve&, CalibrationState& fast) {
+    CalibrationState reference = fast;
+    const CalibrationResult a = Calibrate(fast);
+    const CalibrationResult b = CalibrateReference(reference);
+    ASSERT_EQ(a.sum, b.sum) << fast.SampleAge << " " << fast.Sigma;
+    ASSERT_EQ(a.lower, b.lower) << fast.SampleAge << " " << fast.Sigma;
+    ASSERT_EQ(a.upper, b.upper) << fast.SampleAge << " " << fast.Sigma;
+    ASSERT_EQ(a.text, b.text);
+  });
 }
 
 }  // namespace
@@ -279,27 +291,19 @@ namespace {
 // The calculation without shared state, with one band-sized table per width
 // as a date list keeps them, gives what Calibrate gives.
 TEST(CalibrateWith, EqualsCalibrate) {
-  std::mt19937 random(99);
-  std::uniform_int_distribution<int32_t> ages(1, 50000);
-  std::uniform_int_distribution<int32_t> errors(-4, 2000);
-  for (const EmbeddedCurve& embedded : EmbeddedCurves()) {
-    if (embedded.kind == CurveKind::kPostBomb) continue;  // none for the window's method
-    const LoadedCurve curve = ResolveCurve(embedded.key, CurveUse::kWindowMethod).value();
-    for (int i = 0; i < 500; ++i) {
-      CalibrationState state = StateFor(curve.table(), ages(random), errors(random) / (i % 3 + 1));
-      WeightTable table = WeightTable::BandOnly();
-      table.Build(state.Sigma);
-      const WindowCalibration alone =
-          CalibrateWith(curve.table(), table, state.SampleAge, state.Sigma);
-      const CalibrationResult shared = Calibrate(state);
-      ASSERT_EQ(alone.window.first, state.RangeFirst) << state.SampleAge << " " << state.Sigma;
-      ASSERT_EQ(alone.window.last, state.RangeLast) << state.SampleAge << " " << state.Sigma;
-      ASSERT_EQ(alone.result.sum, shared.sum) << state.SampleAge << " " << state.Sigma;
-      ASSERT_EQ(alone.result.lower, shared.lower);
-      ASSERT_EQ(alone.result.upper, shared.upper);
-      ASSERT_EQ(alone.result.text, shared.text);
-    }
-  }
+  ForRandomDates(99, 500, [](const LoadedCurve& curve, CalibrationState& state) {
+    WeightTable table = WeightTable::BandOnly();
+    table.Build(state.Sigma);
+    const WindowCalibration alone =
+        CalibrateWith(curve.table(), table, state.SampleAge, state.Sigma);
+    const CalibrationResult shared = Calibrate(state);
+    ASSERT_EQ(alone.window.first, state.RangeFirst) << state.SampleAge << " " << state.Sigma;
+    ASSERT_EQ(alone.window.last, state.RangeLast) << state.SampleAge << " " << state.Sigma;
+    ASSERT_EQ(alone.result.sum, shared.sum) << state.SampleAge << " " << state.Sigma;
+    ASSERT_EQ(alone.result.lower, shared.lower);
+    ASSERT_EQ(alone.result.upper, shared.upper);
+    ASSERT_EQ(alone.result.text, shared.text);
+  });
 }
 
 }  // namespace

@@ -26,16 +26,20 @@ std::string IntervalsText(std::span<const HpdInterval> intervals, YearStyle styl
   return text;
 }
 
+std::string YearSpanJsonMembers(int32_t from, int32_t to, YearStyle style) {
+  return "\"from\":" + IntToText(from) + ",\"to\":" + IntToText(to) +
+         ",\"from_bp\":" + IntToText(CalBpOfYear(from)) +
+         ",\"to_bp\":" + IntToText(CalBpOfYear(to)) +
+         ",\"from_text\":" + JsonString(CalendarYearText(from, style)) +
+         ",\"to_text\":" + JsonString(CalendarYearText(to, style));
+}
+
 void AppendIntervalsJson(std::string& out, std::span<const HpdInterval> intervals,
                          YearStyle style) {
   out += '[';
   for (const HpdInterval& interval : intervals) {
     if (out.back() != '[') out += ',';
-    out += "{\"from\":" + IntToText(interval.from) + ",\"to\":" + IntToText(interval.to) +
-           ",\"from_bp\":" + IntToText(CalBpOfYear(interval.from)) +
-           ",\"to_bp\":" + IntToText(CalBpOfYear(interval.to)) +
-           ",\"from_text\":" + JsonString(CalendarYearText(interval.from, style)) +
-           ",\"to_text\":" + JsonString(CalendarYearText(interval.to, style)) +
+    out += "{" + YearSpanJsonMembers(interval.from, interval.to, style) +
            ",\"probability\":" + PercentText(interval.probability) + "}";
   }
   out += ']';

@@ -25,6 +25,12 @@ bool ShownInText(const HpdInterval& interval);
 // first, each range as CalendarRangeText writes it.
 std::string IntervalsText(std::span<const HpdInterval> intervals, YearStyle style);
 
+// The JSON members of the years from `from` to `to`, braces left to the
+// caller: "from":-788,"to":-464,"from_bp":2738,"to_bp":2414,
+// "from_text":"789 BC","to_text":"465 BC" (signed years, cal BP, the texts
+// in `style`).
+std::string YearSpanJsonMembers(int32_t from, int32_t to, YearStyle style);
+
 // Appends the JSON list of every interval, oldest first:
 // [{"from":-788,"to":-464,"from_bp":2738,"to_bp":2414,"from_text":"789 BC",
 // "to_text":"465 BC","probability":93.7},...] (signed years, cal BP, the

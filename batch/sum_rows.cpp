@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "batch/standard_texts.h"
 #include "core/numbers.h"
 
 namespace kal::batch {
@@ -32,11 +33,7 @@ void AppendRunsJson(std::string& out, std::span<const YearRun> runs, YearStyle y
   out += '[';
   for (const YearRun& run : runs) {
     if (out.back() != '[') out += ',';
-    out += "{\"from\":" + IntToText(run.from) + ",\"to\":" + IntToText(run.to) +
-           ",\"from_bp\":" + IntToText(CalBpOfYear(run.from)) +
-           ",\"to_bp\":" + IntToText(CalBpOfYear(run.to)) +
-           ",\"from_text\":" + JsonString(CalendarYearText(run.from, years)) +
-           ",\"to_text\":" + JsonString(CalendarYearText(run.to, years)) + "}";
+    out += "{" + YearSpanJsonMembers(run.from, run.to, years) + "}";
   }
   out += ']';
 }

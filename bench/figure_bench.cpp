@@ -6,11 +6,10 @@
 // the same figure at 3000 x 2000, and the SVG and PDF files written whole.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 
+#include "bench/bench_application.h"
 #include "core/standard_calibration.h"
 #include "data/curves.h"
 #include "figure/date_figure.h"
@@ -24,15 +23,7 @@ const kal::LoadedCurve& Curve() {
   return curve;
 }
 
-// Fonts need an application; benchmarks draw off screen.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "kal_figure_bench";
-  static char* argv[] = {name, nullptr};
-  if (QGuiApplication::instance() != nullptr) return;
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  new QGuiApplication(argc, argv);  // lives as long as the process
-}
+void EnsureApplication() { kal::bench::EnsureApplication("kal_figure_bench"); }
 
 // A calculated date and the figure's inputs for it.
 struct Date {

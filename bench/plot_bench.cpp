@@ -4,11 +4,10 @@
 // two pictures alone. Also an average tick of a whole upward sweep.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QRect>
 #include <QRegion>
-#include <cstdlib>
 
+#include "bench/bench_application.h"
 #include "core/calibration.h"
 #include "data/curves.h"
 #include "plot/distribution_pictures.h"
@@ -20,15 +19,8 @@ const kal::LoadedCurve& Curve() {
   return curve;
 }
 
-// The pictures need an application for their fonts; benchmarks draw off screen.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "kal_plot_bench";
-  static char* argv[] = {name, nullptr};
-  if (QGuiApplication::instance() != nullptr) return;
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  new QGuiApplication(argc, argv);  // lives as long as the process
-}
+// Off screen unless QT_QPA_PLATFORM names a platform to draw on.
+void EnsureApplication() { kal::bench::EnsureApplication("kal_plot_bench", true); }
 
 kal::CalibrationState FirstTick() { return kal::CalibrationStateFor(Curve().table(), 2501, 55); }
 

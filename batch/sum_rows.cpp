@@ -74,8 +74,10 @@ bool WriteSumRows(const SumRows& rows, const ByteSink& sink) {
     const auto k = static_cast<std::size_t>(tested ? t : 0);
     const char* departure = "";
     if (tested) {
-      if (test->observed[k] > test->high[k]) departure = "above";
-      if (test->observed[k] < test->low[k]) departure = "below";
+      // At the band's precision, as the test compares them.
+      const double observed = static_cast<float>(test->observed[k]);
+      if (observed > test->high[k]) departure = "above";
+      if (observed < test->low[k]) departure = "below";
     }
     if (json) {
       out += "{\"cal_bp\":" + cal_bp + ",\"year\":" + JsonString(year_text) +

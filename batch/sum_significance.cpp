@@ -175,10 +175,17 @@ Result<SignificanceResult> RunSignificanceTest(const SumResult& sum,
   envelope.Finish();
   test.low.assign(envelope.Low().begin(), envelope.Low().end());
   test.high.assign(envelope.High().begin(), envelope.High().end());
-  test.observed_excursion = Excursion(test.observed, test.low, test.high);
+  // The list is measured against the band at the precision the simulations
+  // are kept in: a value the band holds to the last float bit (as every year
+  // does when a single year is tested) is inside it, not a departure.
+  std::vector<double> compared(years);
+  for (std::size_t y = 0; y < years; ++y) {
+    compared[y] = static_cast<float>(test.observed[y]);
+  }
+  test.observed_excursion = Excursion(compared, test.low, test.high);
   test.p_value = GlobalPValue(envelope.Excursions(), test.observed_excursion);
-  test.above = Departures(options.first_year, test.observed, test.low, test.high, true);
-  test.below = Departures(options.first_year, test.observed, test.low, test.high, false);
+  test.above = Departures(options.first_year, compared, test.low, test.high, true);
+  test.below = Departures(options.first_year, compared, test.low, test.high, false);
   return test;
 }
 

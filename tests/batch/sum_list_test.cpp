@@ -219,5 +219,20 @@ TEST(RunSignificanceTest, NullListsPassAndABoomDoesNot) {
   EXPECT_TRUE(boom_above);
 }
 
+// One year tested: every simulation is scaled to the list's own total, so
+// the band is the list's value itself, held to the band's precision: no
+// departure, and no simulation strays less far than the list.
+TEST(RunSignificanceTest, AYearTestedAloneIsNeverADeparture) {
+  SumOptions options;
+  options.keep_dates = true;
+  const SumResult sum = Sum(NullList(50, 5, 4000, 2000), options);
+  for (NullModel model : {NullModel::kUniform, NullModel::kExponential}) {
+    const SignificanceResult test = TestOf(sum, 3, 2, model, 3000, 3000, 40);
+    EXPECT_TRUE(test.above.empty());
+    EXPECT_TRUE(test.below.empty());
+    EXPECT_EQ(test.p_value, 1);
+  }
+}
+
 }  // namespace
 }  // namespace kal::batch

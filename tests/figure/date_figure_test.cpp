@@ -50,6 +50,14 @@ QImage Painted(const DateFigureData& data, QSize size,
   return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The figure's file in `format` at `size`, as the figure command renders it.
+Result<QByteArray> Rendered(const DateFigureData& data, FigureFormat format, QSize size) {
+  DateFigure figure;
+  return RenderFigure(
+      format, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
+      data.title, data.credit);
+}
+
 // Colour classes of the figure's parts over the white background.
 bool IsWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
 bool IsBand(QRgb c) { return qBlue(c) > qRed(c) + 25 && qBlue(c) > 150; }
@@ -332,11 +340,7 @@ TEST(FigureFile, SvgKeepsTextAsText) {
   Date date;
   Calculate(date, IntCal20().annual(), 2500, 50);
   date.data.title = DateFigureTitle(FigureText("<b>&\"x'\x01"), 2500, 50, "IntCal20");
-  DateFigure figure;
-  const auto svg = RenderFigure(
-      FigureFormat::kSvg, {1000, 600},
-      [&](QPainter& painter, QSizeF size) { figure.Paint(painter, size, date.data); },
-      date.data.title, date.data.credit);
+  const auto svg = Rendered(date.data, FigureFormat::kSvg, {1000, 600});
   ASSERT_TRUE(svg.ok()) << svg.error();
   QString title, error;
   const QString text = TextOfSvg(*svg, &title, &error);
@@ -354,11 +358,7 @@ TEST(FigureFile, SvgKeepsTextAsText) {
 TEST(FigureFile, PdfIsOnePageOfTheFiguresSize) {
   Date date;
   Calculate(date, IntCal20().annual(), 2500, 50);
-  DateFigure figure;
-  const auto pdf = RenderFigure(
-      FigureFormat::kPdf, {640, 400},
-      [&](QPainter& painter, QSizeF size) { figure.Paint(painter, size, date.data); },
-      date.data.title, date.data.credit);
+  const auto pdf = Rendered(date.data, FigureFormat::kPdf, {640, 400});
   ASSERT_TRUE(pdf.ok()) << pdf.error();
   EXPECT_TRUE(pdf->startsWith("%PDF-"));
   EXPECT_EQ(pdf->count("/Type /Page\n") + pdf->count("/Type /Page "), 1);

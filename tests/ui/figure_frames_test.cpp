@@ -10,14 +10,12 @@
 #include <optional>
 
 #include "data/curves.h"
+#include "ui/shown_window.h"
 
 namespace kal::ui {
 namespace {
 
-const LoadedCurve& IntCal20() {
-  static const LoadedCurve curve = DefaultCurve();
-  return curve;
-}
+using testing::IntCal20;
 
 FigureFrames::LineStyle Style() { return {QFont(), Qt::lightGray, Qt::black}; }
 

@@ -19,14 +19,12 @@
 #include "plot/distribution_pictures.h"
 #include "ui/form1.h"
 #include "ui/message_boxes.h"
+#include "ui/shown_window.h"
 
 namespace kal::ui {
 namespace {
 
-const LoadedCurve& IntCal20() {
-  static const LoadedCurve curve = DefaultCurve();
-  return curve;
-}
+using testing::IntCal20;
 
 // The export's view of the controls, recorded.
 class RecordingExportWindow final : public ExportWindow {
@@ -65,9 +63,7 @@ class WindowPicturesTest : public ::testing::Test {
  protected:
   // Shown with the timer stopped: the test gives each tick itself.
   WindowPicturesTest() : form(std::make_unique<TForm1>(IntCal20())) {
-    form->Button2->click();
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(testing::ShowStopped(*form));
   }
 
   // One tick of the sweep, then whatever repainting it asked for.

@@ -11,14 +11,12 @@
 #include "data/curves.h"
 #include "ui/error_display.h"
 #include "ui/message_boxes.h"
+#include "ui/shown_window.h"
 
 namespace kal::ui {
 namespace {
 
-const LoadedCurve& IntCal20() {
-  static const LoadedCurve curve = DefaultCurve();
-  return curve;
-}
+using testing::IntCal20;
 
 // The result text a calculation gives, worked out apart from the window.
 std::string ResultFor(const LoadedCurve& curve, int32_t age, int32_t error) {
@@ -70,9 +68,7 @@ class WindowTest : public ::testing::Test {
 
   // Shown with the sweep stopped, so that only the test changes the age.
   void ShowStopped() {
-    form->Button2->click();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(testing::ShowStopped(*form));
     drawing.calculations.clear();
   }
 

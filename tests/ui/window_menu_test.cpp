@@ -24,6 +24,7 @@
 #include "ui/figure_window.h"
 #include "ui/form1.h"
 #include "ui/message_boxes.h"
+#include "ui/shown_window.h"
 
 // QStrings in the failure messages.
 static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
@@ -31,10 +32,7 @@ static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStd
 namespace kal::ui {
 namespace {
 
-const LoadedCurve& IntCal20() {
-  static const LoadedCurve curve = DefaultCurve();
-  return curve;
-}
+using testing::IntCal20;
 
 const LoadedCurve& ShCal20() {
   static const LoadedCurve curve = ResolveCurve("shcal20", CurveUse::kWindowMethod).value();
@@ -100,9 +98,7 @@ class WindowMenuTest : public ::testing::Test {
   // Shown with the sweep stopped, so that only the test changes the age; the
   // text fields claim their editing keys as on X11.
   WindowMenuTest() : form(std::make_unique<TForm1>(IntCal20())) {
-    form->Button2->click();
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(testing::ShowStopped(*form));
     for (QWidget* field :
          {static_cast<QWidget*>(form->SpinEditData->LineEdit()),
           static_cast<QWidget*>(form->SpinEditBlad->LineEdit()), static_cast<QWidget*>(form->Edit1),

@@ -148,12 +148,9 @@ int RunBatch(const std::vector<std::string>& raw) {
       {"--curve", "--format", "--jobs", "--age-col", "--error-col", "--id-col", "--method",
        "--delta-r", "--delta-r-error", "--years", "--figure", "--sort"},
       {});
-  if (!args.problem().empty()) return UsageError(args.problem());
-  if (args.positionals().size() > 1) return UsageError("batch reads one list (FILE or -)");
-
-  batch::BatchOptions options;
-  const auto list = ReadListArguments(args);
+  const auto list = ReadListArguments(args, "batch");
   if (!list) return UsageError(list.error());
+  batch::BatchOptions options;
   static_cast<batch::ListOptions&>(options) = list->list;
   options.format = list->format;
 
@@ -193,8 +190,7 @@ int RunBatch(const std::vector<std::string>& raw) {
   const std::string curve_reference = curve->reference();
   batch::RowCurves curves(std::move(curve).value(), curve_name, use);
 
-  const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
-  auto input = batch::FileSource::Open(path, &stop_signal);
+  auto input = batch::FileSource::Open(list->path, &stop_signal);
   if (!input) return UsageError(input.error());
 
   const auto method = standard
@@ -203,7 +199,7 @@ int RunBatch(const std::vector<std::string>& raw) {
                                                            .years = *years,
                                                            .format = options.format})
                           : batch::WindowMethod(curves);
-  const std::string input_name = path == "-" ? "standard input" : path;
+  const std::string& input_name = list->input_name;
   batch::FdOutput output(STDOUT_FILENO);
   batch::ListOutcome outcome;
   batch::BatchFigure figure;

@@ -257,9 +257,15 @@ Result<void> CheckWindowMethodOptions(const Arguments& args) {
   return {};
 }
 
-Result<ListArguments> ReadListArguments(const Arguments& args) {
+Result<ListArguments> ReadListArguments(const Arguments& args, std::string_view command) {
+  if (!args.problem().empty()) return Error{args.problem()};
+  if (args.positionals().size() > 1) {
+    return Error{std::string(command) + " reads one list (FILE or -)"};
+  }
   constexpr int kMaxJobs = 256;
   ListArguments read;
+  read.path = args.positionals().empty() ? "-" : args.positionals()[0];
+  read.input_name = read.path == "-" ? "standard input" : read.path;
   const std::string format = args.Value("--format").value_or("csv");
   if (format == "csv") {
     read.format = batch::BatchFormat::kCsv;

@@ -125,13 +125,17 @@ Result<Method> ReadMethod(const Arguments& args);
 // it takes whole ages alone, and writes years as the window does.
 Result<void> CheckWindowMethodOptions(const Arguments& args);
 
-// The options every list command reads the same way: --format (csv or
-// json), --jobs (1 to 256), --age-col, --error-col and --id-col.
+// What every list command reads the same way: arguments that fit its
+// options, at most one list (FILE, or - or nothing for standard input),
+// --format (csv or json), --jobs (1 to 256), --age-col, --error-col and
+// --id-col. `command` names the command in the message.
 struct ListArguments {
+  std::string path;        // "-": standard input
+  std::string input_name;  // the path, or "standard input"
   batch::ListOptions list;
   batch::BatchFormat format = batch::BatchFormat::kCsv;
 };
-Result<ListArguments> ReadListArguments(const Arguments& args);
+Result<ListArguments> ReadListArguments(const Arguments& args, std::string_view command);
 
 // Whether a figure may be written as `path`: its name must end in .png,
 // .svg or .pdf.

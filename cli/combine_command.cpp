@@ -40,12 +40,9 @@ int RunCombine(const std::vector<std::string>& raw) {
                        {"--group-col", "--curve", "--format", "--jobs", "--age-col", "--error-col",
                         "--id-col", "--delta-r", "--delta-r-error", "--years"},
                        {"--force"});
-  if (!args.problem().empty()) return UsageError(args.problem());
-  if (args.positionals().size() > 1) return UsageError("combine reads one list (FILE or -)");
-
-  batch::CombineOptions options;
-  const auto list = ReadListArguments(args);
+  const auto list = ReadListArguments(args, "combine");
   if (!list) return UsageError(list.error());
+  batch::CombineOptions options;
   static_cast<batch::ListOptions&>(options) = list->list;
   options.format = list->format;
   options.group_column = args.Value("--group-col");
@@ -63,10 +60,9 @@ int RunCombine(const std::vector<std::string>& raw) {
   if (!curve) return UsageError(curve.error());
   batch::RowCurves curves(std::move(curve).value(), curve_name, CurveUse::kStandardMethod);
 
-  const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
-  auto input = batch::FileSource::Open(path);
+  auto input = batch::FileSource::Open(list->path);
   if (!input) return UsageError(input.error());
-  const std::string input_name = path == "-" ? "standard input" : path;
+  const std::string& input_name = list->input_name;
 
   batch::FdOutput output(STDOUT_FILENO);
   const batch::CombineOutcome outcome =

@@ -199,12 +199,9 @@ int RunSum(const std::vector<std::string>& raw) {
        "--delta-r-error", "--years", "--bin-col", "--bin-width", "--running-mean", "--from-bp",
        "--to-bp", "--figure", "--test", "--simulations", "--seed"},
       {"--unnormalised"});
-  if (!args.problem().empty()) return UsageError(args.problem());
-  if (args.positionals().size() > 1) return UsageError("sum reads one list (FILE or -)");
-
-  batch::SumOptions options;
-  const auto list = ReadListArguments(args);
+  const auto list = ReadListArguments(args, "sum");
   if (!list) return UsageError(list.error());
+  batch::SumOptions options;
   static_cast<batch::ListOptions&>(options) = list->list;
   const batch::BatchFormat format = list->format;
   options.normalised = !args.Flag("--unnormalised");
@@ -253,10 +250,9 @@ int RunSum(const std::vector<std::string>& raw) {
   const std::string list_curve_name = curve->name();
   batch::RowCurves curves(std::move(curve).value(), curve_name, CurveUse::kStandardMethod);
 
-  const std::string path = args.positionals().empty() ? "-" : args.positionals()[0];
-  auto input = batch::FileSource::Open(path);
+  auto input = batch::FileSource::Open(list->path);
   if (!input) return UsageError(input.error());
-  const std::string input_name = path == "-" ? "standard input" : path;
+  const std::string& input_name = list->input_name;
 
   const batch::SumResult sum = batch::RunSumList((*input)->Source(), curves, options);
   switch (sum.outcome.end) {

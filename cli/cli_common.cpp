@@ -287,6 +287,19 @@ Result<ListArguments> ReadListArguments(const Arguments& args, std::string_view 
   return read;
 }
 
+std::optional<int> ListInputFailure(const batch::ListOutcome& outcome, const ListArguments& list,
+                                    const batch::FileSource& input) {
+  switch (outcome.end) {
+    case batch::ListEnd::kReadFailed:
+      return UsageError(list.input_name + ": " + outcome.message + ": " + input.problem());
+    case batch::ListEnd::kNoHeader:
+    case batch::ListEnd::kNoColumn:
+      return UsageError(list.input_name + ": " + outcome.message);
+    default:
+      return std::nullopt;
+  }
+}
+
 Result<void> CheckFigurePath(std::string_view path) {
   if (FigureFormatOf(path)) return {};
   return Error{"cannot tell the figure's format from \"" + std::string(path) +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/date_list.h"
+#include "batch/list_files.h"
 #include "batch/row_writer.h"
 #include "core/calendar_years.h"
 #include "core/calibration.h"
@@ -136,6 +137,12 @@ struct ListArguments {
   batch::BatchFormat format = batch::BatchFormat::kCsv;
 };
 Result<ListArguments> ReadListArguments(const Arguments& args, std::string_view command);
+
+// When a list ended before its rows (its input could not be read, or gave no
+// header or no column to read): says so with the input's name, and the
+// reader's reason, and returns kExitUsage. Nothing when the rows were read.
+std::optional<int> ListInputFailure(const batch::ListOutcome& outcome, const ListArguments& list,
+                                    const batch::FileSource& input);
 
 // Whether a figure may be written as `path`: its name must end in .png,
 // .svg or .pdf.

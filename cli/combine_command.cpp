@@ -67,16 +67,9 @@ int RunCombine(const std::vector<std::string>& raw) {
   batch::FdOutput output(STDOUT_FILENO);
   const batch::CombineOutcome outcome =
       batch::RunCombineList((*input)->Source(), batch::SinkOf(output), curves, options);
-  switch (outcome.list.end) {
-    case batch::ListEnd::kReadFailed:
-      return UsageError(input_name + ": " + outcome.list.message + ": " + (*input)->problem());
-    case batch::ListEnd::kNoHeader:
-    case batch::ListEnd::kNoColumn:
-      return UsageError(input_name + ": " + outcome.list.message);
-    case batch::ListEnd::kOutputFailed:
-      return Failure("writing standard output failed: " + output.problem());
-    default:
-      break;
+  if (const auto failed = ListInputFailure(outcome.list, *list, **input)) return *failed;
+  if (outcome.list.end == batch::ListEnd::kOutputFailed) {
+    return Failure("writing standard output failed: " + output.problem());
   }
   if (outcome.failed_groups > 0) {
     return Failure(input_name + ": " + std::to_string(outcome.failed_groups) + " of " +

@@ -255,15 +255,7 @@ int RunSum(const std::vector<std::string>& raw) {
   const std::string& input_name = list->input_name;
 
   const batch::SumResult sum = batch::RunSumList((*input)->Source(), curves, options);
-  switch (sum.outcome.end) {
-    case batch::ListEnd::kReadFailed:
-      return UsageError(input_name + ": " + sum.outcome.message + ": " + (*input)->problem());
-    case batch::ListEnd::kNoHeader:
-    case batch::ListEnd::kNoColumn:
-      return UsageError(input_name + ": " + sum.outcome.message);
-    default:
-      break;
-  }
+  if (const auto failed = ListInputFailure(sum.outcome, *list, **input)) return *failed;
   SayProblems(sum, input_name);
   if (sum.sum.empty()) {
     return Failure(input_name + ": no date of the list could be calibrated, nothing to sum");

@@ -133,11 +133,7 @@ Result<void> DrawListFigure(const std::string& path, const batch::BatchFigure& f
                FigureText(curve_name) +
                QStringLiteral(": calibrated distributions and 95.4% ranges");
   data.credit = CurveCredit(FigureText(curve_name), FigureText(reference));
-  StackFigure stack;
-  return WriteFigure(
-      path, StackFigureSize(n),
-      [&](QPainter& painter, QSizeF area) { stack.Paint(painter, area, data); }, data.title,
-      data.credit);
+  return WriteFigureOf<StackFigure>(path, StackFigureSize(n), data);
 }
 
 }  // namespace

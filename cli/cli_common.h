@@ -4,6 +4,9 @@
 #ifndef KAL_CLI_CLI_COMMON_H_
 #define KAL_CLI_CLI_COMMON_H_
 
+#include <QPainter>
+#include <QSize>
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -154,6 +157,17 @@ Result<void> CheckFigurePath(std::string_view path);
 // drawn or written.
 Result<void> WriteFigure(const std::string& path, QSize size, const FigurePainter& paint,
                          const QString& title, const QString& description);
+
+// The same for the figures (DateFigure, SumFigure, StackFigure): a new
+// `Figure` paints `data`, whose title and credit are the file's title and
+// description.
+template <class Figure, class Data>
+Result<void> WriteFigureOf(const std::string& path, QSize size, const Data& data) {
+  Figure figure;
+  return WriteFigure(
+      path, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
+      data.title, data.credit);
+}
 
 }  // namespace kal::cli
 

@@ -102,11 +102,7 @@ int RunFigure(const std::vector<std::string>& raw) {
                                measured.error, curve_name, delta_r);
   data.credit = CurveCredit(curve_name, FigureText(curve->reference()));
 
-  DateFigure figure;
-  if (auto written = WriteFigure(
-          out, size, [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); },
-          data.title, data.credit);
-      !written) {
+  if (auto written = WriteFigureOf<DateFigure>(out, size, data); !written) {
     return Failure(written.error());
   }
   return kExitOk;

@@ -183,11 +183,7 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
                           QStringLiteral(": global p = ") + QString::fromUtf8(p);
     data.test = &figure_test;
   }
-  SumFigure figure;
-  return WriteFigure(
-      path, QSize(1000, 600),
-      [&](QPainter& painter, QSizeF area) { figure.Paint(painter, area, data); }, data.title,
-      data.credit);
+  return WriteFigureOf<SumFigure>(path, QSize(1000, 600), data);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the command-line commands share: reading their arguments (a date as
 // people write it, read as the window reads its input boxes; F14C and pMC;
-// the reservoir offset; the year convention) and the exit statuses.
+// the reservoir offset; the year convention; a list and its options), the
+// window's method's date and curve, writing a figure, and the exit statuses.
 #ifndef KAL_CLI_CLI_COMMON_H_
 #define KAL_CLI_CLI_COMMON_H_
 

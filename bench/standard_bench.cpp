@@ -33,6 +33,7 @@ BENCHMARK(BM_StandardCalibration)
     ->Args({2500, 50})
     ->Args({40000, 400})
     ->Args({20000, 100})
+    ->Args({100, 10000})
     ->Unit(benchmark::kMicrosecond);
 
 constexpr int kListDates = 200000;

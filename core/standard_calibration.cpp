@@ -93,21 +93,29 @@ DensityCut SmallCut(const double* values, size_t n, double above, double level, 
 // A few of the values a search is among, taken at even steps and sorted from
 // the largest, each standing for its share of them. Values come in calendar
 // order, and the distribution is smooth there, so even steps sample it well.
+// Each sampled value is weighted so that the sample holds the values' known
+// `mass`: counted by the number of values instead, a sample of a long, bent
+// tail can hold less than the level, and then it brackets the cut below all
+// of its values and each round drops only a few.
 struct Sample {
   double values[kSmallSet];
   size_t size = 0;
-  double weight = 0;  // how many values each stands for
+  double weight = 0;  // how much each sampled value's own mass stands for
 };
 
-Sample SampleOf(const double* values, size_t n) {
+Sample SampleOf(const double* values, size_t n, double mass) {
   Sample sample;
   sample.size = std::min(n, kSmallSet);
-  sample.weight = static_cast<double>(n) / static_cast<double>(sample.size);
   // Steps of n / size in 32.32 fixed point: one division, not one per value.
   const uint64_t step = (static_cast<uint64_t>(n) << 32) / sample.size;
+  double sampled = 0;
   for (size_t k = 0; k < kSmallSet; ++k) {
     sample.values[k] = k < sample.size ? values[(k * step) >> 32] : -INFINITY;
+    if (k < sample.size) sampled += sample.values[k];
   }
+  sample.weight = sampled > 0 && mass > 0
+                      ? mass / sampled
+                      : static_cast<double>(n) / static_cast<double>(sample.size);
   SortSmall(sample.values);
   return sample;
 }
@@ -134,48 +142,63 @@ Bracket BracketOf(const Sample& sample, double above, double level, double floor
   return bracket;
 }
 
+// The cut by sorting all n values, from the largest down.
+DensityCut SortedCut(const double* values, size_t n, double above, double level, double floor) {
+  std::vector<double> all(values, values + n);
+  std::sort(all.begin(), all.end(), std::greater<>());
+  for (size_t i = 0; i < n && all[i] >= floor;) {
+    const double v = all[i];
+    double equal = 0;
+    for (; i < n && all[i] == v; ++i) equal += v;
+    if (above + equal >= level) return {v, above};
+    above += equal;
+  }
+  return {floor, -INFINITY};
+}
+
 // The cut at `level` among `values` (n of them, in calendar order, left as
-// they are; those below the floor never count), given that the values above
-// all of them hold `above`, starting from the bracket `first`: a selection
-// that carries the sums along and never sorts more than a few values. Each
-// round brackets the cut, and one pass sums the values above the bracket and
-// keeps those within it, usually a fifth or fewer; when the cut lies outside,
-// a second pass keeps the side it is on. The rounds alternate between the two
-// `buffers` (room for n + 8 each). Every step is fixed by the values alone,
-// so the result is the same bits on every run.
+// they are; those below the floor never count, and together they hold about
+// `mass`), given that the values above all of them hold `above`, starting
+// from the bracket `first`: a selection that carries the sums along and never
+// sorts more than a few values. Each round brackets the cut, and one pass
+// sums the values above the bracket and keeps those within it, usually a
+// fifth or fewer; when the cut lies outside, a second pass keeps the side it
+// is on. Should the rounds keep most of the values twice, the rest are
+// sorted, so a search takes a few passes at most. The rounds alternate
+// between the two `buffers` (room for n + 8 each). Every step is fixed by the
+// values alone, so the result is the same bits on every run.
 DensityCut FindDensityCut(const StandardLoops& loops, const double* values, size_t n, double above,
-                          Bracket bracket, double* const buffers[2], double level, double floor) {
+                          double mass, Bracket bracket, double* const buffers[2], double level,
+                          double floor) {
   const double* in = values;
+  int slow_rounds = 0;
   for (int round = 0;; ++round) {
     if (round > 0) {
       if (n <= kSmallSet) return SmallCut(in, n, above, level, floor);
-      bracket = BracketOf(SampleOf(in, n), above, level, floor);
+      if (slow_rounds >= 2) return SortedCut(in, n, above, level, floor);
+      bracket = BracketOf(SampleOf(in, n, mass), above, level, floor);
     }
     double* out = buffers[round & 1];
+    const size_t before = n;
     const Split split = loops.split(in, n, bracket.low, bracket.high, out);
     if (above + split.above >= level) {
+      mass = split.above;
       n = loops.split(in, n, std::nextafter(bracket.high, INFINITY), INFINITY, out).kept;
     } else if (above + split.above + split.within < level) {
       above += split.above + split.within;
+      mass -= split.above + split.within;
       n = loops.split(in, n, floor, std::nextafter(bracket.low, 0.0), out).kept;
     } else if (split.kept < n || split.kept <= kSmallSet) {
       above += split.above;
+      mass = split.within;
       n = split.kept;
     } else if (bracket.low == bracket.high) {
       return {bracket.low, above};  // every value is the same, and the level is among them
     } else {
       // The bracket held every value: rare enough to sort them all.
-      std::vector<double> all(in, in + n);
-      std::sort(all.begin(), all.end(), std::greater<>());
-      for (size_t i = 0; i < n;) {
-        const double v = all[i];
-        double equal = 0;
-        for (; i < n && all[i] == v; ++i) equal += v;
-        if (above + equal >= level) return {v, above};
-        above += equal;
-      }
-      return {floor, -INFINITY};
+      return SortedCut(in, n, above, level, floor);
     }
+    if (n > before - before / 4) ++slow_rounds;
     in = out;
   }
 }
@@ -252,15 +275,18 @@ void RangesOf(const StandardLoops& loops, std::span<const double> probability, i
   const size_t span = end - begin;
   if (scratch.size() < 2 * (span + 8)) scratch.resize(2 * (span + 8));
   double* const buffers[2] = {scratch.data(), scratch.data() + span + 8};
-  // Both searches start from the same sample.
-  const Sample sample = SampleOf(p + begin, span);
-  const DensityCut cut95 = FindDensityCut(
-      loops, p + begin, span, 0, BracketOf(sample, 0, kLevel95, floor), buffers, kLevel95, floor);
+  // Both searches start from the same sample. The years from the first to
+  // the last at or above the floor hold nearly all of the probability.
+  const Sample sample = SampleOf(p + begin, span, 1.0);
+  const DensityCut cut95 =
+      FindDensityCut(loops, p + begin, span, 0, 1.0, BracketOf(sample, 0, kLevel95, floor), buffers,
+                     kLevel95, floor);
   CollectRuns(loops, probability, first_year, begin, end, cut95, kLevel95, hpd95);
   // Every year of the 68.3% range is in the 95.4% one.
   if (hpd95.empty()) return;
-  const DensityCut cut68 = FindDensityCut(
-      loops, p + begin, span, 0, BracketOf(sample, 0, kLevel68, floor), buffers, kLevel68, floor);
+  const DensityCut cut68 =
+      FindDensityCut(loops, p + begin, span, 0, 1.0, BracketOf(sample, 0, kLevel68, floor), buffers,
+                     kLevel68, floor);
   CollectRuns(loops, probability, first_year, static_cast<size_t>(hpd95.front().from - first_year),
               static_cast<size_t>(hpd95.back().to - first_year) + 1, cut68, kLevel68, hpd68);
 }

@@ -363,7 +363,12 @@ TEST(CalibrateStandard, EveryWidthGivesTheDefinitionsResults) {
     const AnnualCurve curve = ResolveCurve(key, CurveUse::kStandardMethod).value().annual();
     StandardResult result;
     int index = 0;
-    for (const StandardInputs& date : SweepDates(index + 17, 500)) {
+    // And young dates with the widest errors, whose long, bent tails once
+    // made the range search drop a year per pass (a quarter of a second for
+    // 100 +- 10000 BP).
+    std::vector<StandardInputs> dates = SweepDates(index + 17, 500);
+    dates.insert(dates.end(), {{100, 10000}, {5000, 10000}, {100, 3000}, {30000, 500}});
+    for (const StandardInputs& date : dates) {
       const StandardResult expected = definition::Calibrate(curve, date);
       for (StandardLanes lanes :
            {StandardLanes::kWidest, StandardLanes::kFour, StandardLanes::kTwo}) {

@@ -13,14 +13,16 @@
 
 #include <cstdint>
 
+#include "core/lanes.h"
+
 namespace kal {
 
-using DoublePair = double __attribute__((vector_size(16)));
-using Int64Pair = int64_t __attribute__((vector_size(16)));
-using DoubleQuad = double __attribute__((vector_size(32)));
-using Int64Quad = int64_t __attribute__((vector_size(32)));
-using DoubleOctet = double __attribute__((vector_size(64)));
-using Int64Octet = int64_t __attribute__((vector_size(64)));
+using DoublePair = Lanes<double, 2>;
+using Int64Pair = Lanes<int64_t, 2>;
+using DoubleQuad = Lanes<double, 4>;
+using Int64Quad = Lanes<int64_t, 4>;
+using DoubleOctet = Lanes<double, 8>;
+using Int64Octet = Lanes<int64_t, 8>;
 
 // e^x in every lane of x, in place: the lanes are taken by reference so that
 // a wider vector never crosses a call in a register the caller's processor

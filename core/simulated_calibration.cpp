@@ -4,16 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/lanes.h"
+
 namespace kal {
 
 namespace {
-
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = int32_t __attribute__((vector_size(16)));
-using Float8 = float __attribute__((vector_size(32)));
-using Int8 = int32_t __attribute__((vector_size(32)));
-using Float16 = float __attribute__((vector_size(64)));
-using Int16 = int32_t __attribute__((vector_size(64)));
 
 // Years are worked in blocks of this many, whatever the width, so that a
 // total splits into the same parts at every width.
@@ -141,19 +136,20 @@ struct SimulationLoops {
 
 namespace {
 
-#define KAL_SIMULATION_LOOPS(NAME, TARGET, F, I)                                          \
-  TARGET float Likelihoods##NAME(const float* ages, const float* sigma_squares, size_t n, \
-                                 float age, float error2, float* out) {                   \
-    return LikelihoodsBody<F, I>(ages, sigma_squares, n, age, error2, out);               \
-  }                                                                                       \
-  TARGET void AddScaled##NAME(const float* values, size_t n, float factor, float* sum) {  \
-    AddScaledBody<F>(values, n, factor, sum);                                             \
-  }                                                                                       \
+#define KAL_SIMULATION_LOOPS(NAME, TARGET, LANES)                                              \
+  TARGET float Likelihoods##NAME(const float* ages, const float* sigma_squares, size_t n,      \
+                                 float age, float error2, float* out) {                        \
+    return LikelihoodsBody<Lanes<float, LANES>, Lanes<int32_t, LANES>>(ages, sigma_squares, n, \
+                                                                       age, error2, out);      \
+  }                                                                                            \
+  TARGET void AddScaled##NAME(const float* values, size_t n, float factor, float* sum) {       \
+    AddScaledBody<Lanes<float, LANES>>(values, n, factor, sum);                                \
+  }                                                                                            \
   constexpr SimulationLoops k##NAME##Loops = {Likelihoods##NAME, AddScaled##NAME};
 
-KAL_SIMULATION_LOOPS(Four, , Float4, Int4)
-KAL_SIMULATION_LOOPS(Eight, __attribute__((target("avx2"))), Float8, Int8)
-KAL_SIMULATION_LOOPS(Sixteen, __attribute__((target("avx512f"))), Float16, Int16)
+KAL_SIMULATION_LOOPS(Four, , 4)
+KAL_SIMULATION_LOOPS(Eight, __attribute__((target("avx2"))), 8)
+KAL_SIMULATION_LOOPS(Sixteen, __attribute__((target("avx512f"))), 16)
 
 #undef KAL_SIMULATION_LOOPS
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/numbers.h"
+#include "core/refusals.h"
 #include "data/curves.h"
 
 namespace kal {
@@ -65,10 +66,7 @@ TEST(AnnualCurve, ListLinesReadBackToTheSameValues) {
 }
 
 TEST(AnnualCurve, BadListsAreRefusedNamingTheLine) {
-  const struct {
-    const char* list;
-    const char* message_start;
-  } cases[] = {
+  const testing::Refusal cases[] = {
       {"100,10\n101\n", "line 2:"},
       {"100,10\n101,x\n", "line 2:"},
       {"100,10\n\n102,10\n", "line 2:"},
@@ -78,9 +76,7 @@ TEST(AnnualCurve, BadListsAreRefusedNamingTheLine) {
       {"100,10\n", "the curve covers fewer than two years"},
   };
   for (const auto& c : cases) {
-    const auto curve = LoadAnnualCurve(c.list, 0);
-    ASSERT_FALSE(curve.ok()) << c.list;
-    EXPECT_EQ(curve.error().rfind(c.message_start, 0), 0u) << curve.error();
+    testing::ExpectRefused(LoadAnnualCurve(c.input, 0), c.input, c.message_start);
   }
   EXPECT_FALSE(LoadAnnualCurve("100,10\n101,10\n", 2100).ok());    // past kYoungestYear
   EXPECT_FALSE(LoadAnnualCurve("100,10\n101,10\n", -53051).ok());  // before kOldestYear

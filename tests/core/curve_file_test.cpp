@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/refusals.h"
+
 namespace kal {
 namespace {
 
@@ -47,10 +49,7 @@ TEST(ParseCurveText, ReadsTheFormsPublishedFilesComeIn) {
 }
 
 TEST(ParseCurveText, ErrorsNameTheLineAndTheReason) {
-  const struct {
-    const char* text;
-    const char* message;
-  } cases[] = {
+  const testing::Refusal cases[] = {
       {"# c\n0,100,1\n5,abc,1\n", "line 3: 14C age is not a number"},
       {"0,100,1\n5,100\n", "line 2: expected cal BP, 14C age and sigma"},
       {"0,100,1\nx,100,1\n", "line 2: cal BP is not a number"},
@@ -71,9 +70,7 @@ TEST(ParseCurveText, ErrorsNameTheLineAndTheReason) {
       {"0,100,1\n5,100,1000001\n", "line 2: sigma lies beyond 1000000 years"},
   };
   for (const auto& c : cases) {
-    const auto nodes = ParseCurveText(c.text);
-    ASSERT_FALSE(nodes.ok()) << c.text;
-    EXPECT_EQ(nodes.error().rfind(c.message, 0), 0u) << nodes.error();
+    testing::ExpectRefused(ParseCurveText(c.input), c.input, c.message_start);
   }
   // The extreme values themselves are accepted.
   EXPECT_TRUE(ParseCurveText("-1000000,-1000000,0\n1000000,1000000,1000000\n").ok());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/calibration.h"
+#include "core/refusals.h"
 #include "core/standard_calibration.h"
 #include "core/straight_line.h"
 #include "data/curves.h"
@@ -143,10 +144,7 @@ TEST(ResolveCurve, JoinsAPostBombZoneAfter1950) {
   EXPECT_EQ(&window->table(), &window->table());
   EXPECT_EQ(window->table().LastYear(), 1950);
 
-  const struct {
-    const char* name;
-    const char* message_start;
-  } refused[] = {
+  const testing::Refusal refused[] = {
       {"intcal20+bomb-xx", "unknown post-bomb curve \"bomb-xx\" in \"intcal20+bomb-xx\""},
       {"intcal20+shcal20", "unknown post-bomb curve \"shcal20\""},
       {"marine20+bomb-nh1", "a post-bomb zone follows a pre-bomb atmospheric curve: Marine20"},
@@ -155,9 +153,8 @@ TEST(ResolveCurve, JoinsAPostBombZoneAfter1950) {
       {"intcal99+bomb-nh1", "unknown curve \"intcal99\""},
   };
   for (const auto& c : refused) {
-    const auto curve = ResolveCurve(c.name, CurveUse::kStandardMethod);
-    ASSERT_FALSE(curve.ok()) << c.name;
-    EXPECT_EQ(curve.error().rfind(c.message_start, 0), 0u) << curve.error();
+    testing::ExpectRefused(ResolveCurve(c.input, CurveUse::kStandardMethod), c.input,
+                           c.message_start);
   }
 }
 
@@ -330,9 +327,7 @@ TEST(ResolveCurve, SaysWhyANameGivesNoCurve) {
       {"/dev/null", "/dev/null is not a regular file (it is a character device)"},
   };
   for (const auto& c : cases) {
-    const auto curve = ResolveCurve(c.name, CurveUse::kStandardMethod);
-    ASSERT_FALSE(curve.ok()) << c.name;
-    EXPECT_EQ(curve.error().rfind(c.message, 0), 0u) << curve.error();
+    testing::ExpectRefused(ResolveCurve(c.name, CurveUse::kStandardMethod), c.name, c.message);
   }
   EXPECT_TRUE(ResolveCurve(bom, CurveUse::kWindowMethod).ok());
   ::unlink(fifo.c_str());

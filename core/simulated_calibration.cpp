@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/lanes.h"
+#include "core/processor.h"
 
 namespace kal {
 
@@ -153,19 +154,6 @@ KAL_SIMULATION_LOOPS(Sixteen, __attribute__((target("avx512f"))), 16)
 
 #undef KAL_SIMULATION_LOOPS
 
-struct Features {
-  bool avx2;
-  bool avx512;
-};
-
-const Features& ProcessorFeatures() {
-  static const Features features = [] {
-    __builtin_cpu_init();
-    return Features{__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("avx512f") != 0};
-  }();
-  return features;
-}
-
 }  // namespace
 
 SimulationCurve::SimulationCurve(const AnnualCurve& curve) : curve_(&curve) {
@@ -299,7 +287,7 @@ bool SimulationCurve::ReachOf(float age, float error2, size_t* first, size_t* la
 }
 
 SimulatedCalibrator::SimulatedCalibrator(SimulationLanes lanes) {
-  const Features& features = ProcessorFeatures();
+  const ProcessorFeatures& features = Processor();
   const bool sixteen = features.avx512 && lanes == SimulationLanes::kWidest;
   const bool eight = features.avx2 && lanes != SimulationLanes::kFour;
   loops_ = sixteen ? &kSixteenLoops : eight ? &kEightLoops : &kFourLoops;

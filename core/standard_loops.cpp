@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/exp_pair.h"
+#include "core/processor.h"
 
 namespace kal {
 namespace {
@@ -431,23 +432,10 @@ constexpr StandardLoops kFour = {LikelihoodsFour,       NormalizeFour,         S
 constexpr StandardLoops kEight = {LikelihoodsEight,       NormalizeEight,         SplitEight,
                                   FirstEight<_CMP_GE_OQ>, FirstEight<_CMP_LE_OQ>, LastAtLeastEight};
 
-struct Features {
-  bool avx2 = false;
-  bool avx512 = false;
-};
-
-const Features& Processor() {
-  static const Features features = [] {
-    __builtin_cpu_init();
-    return Features{__builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("avx512f") != 0};
-  }();
-  return features;
-}
-
 }  // namespace
 
 const StandardLoops& LoopsOf(StandardLanes lanes) {
-  const Features& has = Processor();
+  const ProcessorFeatures& has = Processor();
   if (lanes == StandardLanes::kWidest && has.avx512) return kEight;
   if (lanes != StandardLanes::kTwo && has.avx2) return kFour;
   return kTwo;

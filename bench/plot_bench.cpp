@@ -26,11 +26,24 @@ kal::CalibrationState FirstTick() { return kal::CalibrationStateFor(Curve().tabl
 
 const kal::DesktopColours kColours{0xFFEFEFEF, 0xFF000000};
 
-void BM_CalculationAndPlot(benchmark::State& bench) {
+kal::DistributionPictures NewPictures() {
   EnsureApplication();
+  return kal::DistributionPictures(kColours);
+}
+
+// What every benchmark starts from: the first tick's state and the pictures
+// it is drawn into, drawn once already where only the later ticks are timed.
+struct FirstTickPlot {
+  explicit FirstTickPlot(bool drawn) {
+    if (drawn) kal::Calibrate(state, &pictures);
+  }
   kal::CalibrationState state = FirstTick();
-  kal::DistributionPictures pictures(kColours);
-  kal::Calibrate(state, &pictures);  // draws the ruler once
+  kal::DistributionPictures pictures = NewPictures();
+};
+
+void BM_CalculationAndPlot(benchmark::State& bench) {
+  FirstTickPlot plot(true);  // draws the ruler once
+  auto& [state, pictures] = plot;
   for (auto _ : bench) {
     kal::CalibrationResult result = kal::Calibrate(state, &pictures);
     benchmark::DoNotOptimize(result);
@@ -40,9 +53,8 @@ void BM_CalculationAndPlot(benchmark::State& bench) {
 BENCHMARK(BM_CalculationAndPlot)->Unit(benchmark::kMicrosecond);
 
 void BM_CalculationPlotAndRuler(benchmark::State& bench) {
-  EnsureApplication();
-  kal::CalibrationState state = FirstTick();
-  kal::DistributionPictures pictures(kColours);
+  FirstTickPlot plot(false);
+  auto& [state, pictures] = plot;
   for (auto _ : bench) {
     state.RulerCentre.reset();  // as after a change of the centre year
     kal::CalibrationResult result = kal::Calibrate(state, &pictures);
@@ -52,31 +64,24 @@ void BM_CalculationPlotAndRuler(benchmark::State& bench) {
 BENCHMARK(BM_CalculationPlotAndRuler)->Unit(benchmark::kMicrosecond);
 
 void BM_PlotAlone(benchmark::State& bench) {
-  EnsureApplication();
-  kal::CalibrationState state = FirstTick();
-  kal::DistributionPictures pictures(kColours);
-  kal::Calibrate(state, &pictures);
-  for (auto _ : bench) pictures.DrawDistribution(state);
+  FirstTickPlot plot(true);
+  for (auto _ : bench) plot.pictures.DrawDistribution(plot.state);
 }
 BENCHMARK(BM_PlotAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_RulerAlone(benchmark::State& bench) {
-  EnsureApplication();
-  kal::CalibrationState state = FirstTick();
-  kal::DistributionPictures pictures(kColours);
-  kal::Calibrate(state, &pictures);
+  FirstTickPlot plot(true);
   for (auto _ : bench) {
-    state.RulerCentre.reset();
-    pictures.DrawRuler(state);
+    plot.state.RulerCentre.reset();
+    plot.pictures.DrawRuler(plot.state);
   }
 }
 BENCHMARK(BM_RulerAlone)->Unit(benchmark::kMicrosecond);
 
 // The sweep at position 0: the age climbs by 1 from 500 to 10000 and wraps.
 void BM_SweepTick(benchmark::State& bench) {
-  EnsureApplication();
-  kal::CalibrationState state = FirstTick();
-  kal::DistributionPictures pictures(kColours);
+  FirstTickPlot plot(false);
+  auto& [state, pictures] = plot;
   // What the window is asked to repaint of the plot: rectangles and pixels.
   double parts = 0;
   double part_pixels = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "ui/message_boxes.h"
 
@@ -54,6 +55,18 @@ TEST(ErrorDisplay, AnExceptionLeavingAHandlerIsShownInAStopBox) {
 namespace kal::ui {
 namespace {
 
+// What leaves a RaiseEvents step running `handlers`: the text of the
+// failure it throws, or "" when it throws nothing.
+template <typename Handlers>
+std::string FailureLeaving(Handlers&& handlers) {
+  try {
+    RaiseEvents(handlers);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // A handler run inside a step of another (a setter whose signal runs it at
 // once): its failure is not shown there but leaves through the step, once the
 // step has done the rest of what it does, so that the caller's remaining
@@ -61,16 +74,12 @@ namespace {
 TEST(ErrorDisplay, AFailureInsideARaisingStepLeavesThroughTheStep) {
   testing::MessageBoxes boxes;
   bool step_went_on = false;
-  try {
-    RaiseEvents([&] {
-      DispatchEvent([] { throw std::runtime_error("first"); });
-      DispatchEvent([] { throw std::runtime_error("second"); });
-      step_went_on = true;
-    });
-    ADD_FAILURE() << "nothing left the step";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "first");
-  }
+  EXPECT_EQ(FailureLeaving([&] {
+              DispatchEvent([] { throw std::runtime_error("first"); });
+              DispatchEvent([] { throw std::runtime_error("second"); });
+              step_went_on = true;
+            }),
+            "first");
   EXPECT_TRUE(step_went_on);
   EXPECT_TRUE(boxes.seen.empty());
   EXPECT_NO_THROW(RaiseEvents([] { DispatchEvent([] {}); }));
@@ -90,19 +99,15 @@ TEST(ErrorDisplay, AFailureInsideARaisingStepLeavesThroughTheStep) {
 TEST(ErrorDisplay, ARaisingStepInsideAnotherThrowsOnlyItsOwnFailure) {
   testing::MessageBoxes boxes;
   bool inner_finished = false;
-  try {
-    RaiseEvents([&] {
-      DispatchEvent([] { throw std::runtime_error("outer"); });
-      // A later handler of the same step sets a text of its own, cleanly.
-      DispatchEvent([&] {
-        RaiseEvents([] { DispatchEvent([] {}); });
-        inner_finished = true;
-      });
-    });
-    ADD_FAILURE() << "nothing left the outer step";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "outer");
-  }
+  EXPECT_EQ(FailureLeaving([&] {
+              DispatchEvent([] { throw std::runtime_error("outer"); });
+              // A later handler of the same step sets a text of its own, cleanly.
+              DispatchEvent([&] {
+                RaiseEvents([] { DispatchEvent([] {}); });
+                inner_finished = true;
+              });
+            }),
+            "outer");
   EXPECT_TRUE(inner_finished);
   EXPECT_TRUE(boxes.seen.empty());
 }

@@ -11,25 +11,22 @@
 #include "core/calendar_years.h"
 #include "core/random_draws.h"
 #include "data/curves.h"
+#include "named_curves.h"
 
 namespace kal::batch {
 namespace {
 
 using testing::SourceOf;
-
-const LoadedCurve& IntCal20() {
-  static const LoadedCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value();
-  return curve;
-}
+using kal::testing::StandardIntCal20;
 
 SumResult Sum(const std::string& list, SumOptions options = {}) {
-  RowCurves curves(IntCal20(), "intcal20", CurveUse::kStandardMethod);
+  RowCurves curves(StandardIntCal20(), "intcal20", CurveUse::kStandardMethod);
   return RunSumList(SourceOf(list), curves, options);
 }
 
 StandardResult Calibrated(double age, double error) {
   StandardResult result;
-  CalibrateStandard(IntCal20().annual(), {age, error}, result);
+  CalibrateStandard(StandardIntCal20().annual(), {age, error}, result);
   return result;
 }
 
@@ -77,7 +74,7 @@ TEST(RunSumList, UnnormalisedAddsTheDensities) {
   for (double v : sum.sum.Values()) total += v;
   EXPECT_GT(total, 1.5);  // the plateau: some 300 years for a span of 200 radiocarbon years
   // The density of the peak year, by hand from the curve.
-  const AnnualCurve& curve = IntCal20().annual();
+  const AnnualCurve& curve = StandardIntCal20().annual();
   const int32_t peak = plateau.median;
   const double s2 = 30.0 * 30 + curve.SigmaOf(peak) * curve.SigmaOf(peak);
   const double d = 2450 - curve.Age(peak);
@@ -147,7 +144,7 @@ TEST(RunSumList, BadRowsAreLeftOutAndSaid) {
 std::string NullList(int dates, uint64_t seed, int32_t oldest_bp, int32_t youngest_bp,
                      double boom_share = 0, int32_t boom_bp = 0) {
   RandomStream random(seed, 99);
-  const AnnualCurve& curve = IntCal20().annual();
+  const AnnualCurve& curve = StandardIntCal20().annual();
   std::string list = "age,error\n";
   for (int i = 0; i < dates; ++i) {
     int32_t cal_bp =

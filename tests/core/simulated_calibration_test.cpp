@@ -9,14 +9,12 @@
 #include "core/standard_calibration.h"
 #include "core/straight_line.h"
 #include "data/curves.h"
+#include "named_curves.h"
 
 namespace kal {
 namespace {
 
-const AnnualCurve& IntCal20() {
-  static const LoadedCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value();
-  return curve.annual();
-}
+const AnnualCurve& IntCal20() { return kal::testing::StandardIntCal20().annual(); }
 
 // A simulated date's distribution is the standard method's within its reach,
 // to single precision: the curve's ages in floats are within half a thousandth of a

@@ -15,16 +15,14 @@
 #include "data/curves.h"
 #include "figure/figure_file.h"
 #include "figure/raster_fills.h"
+#include "named_curves.h"
 
 namespace kal {
 namespace {
 
-const AnnualCurve& StraightLine() { return testing::StraightLineAnnual(); }
+using kal::testing::StandardIntCal20;
 
-const LoadedCurve& IntCal20() {
-  static const LoadedCurve curve = ResolveCurve("intcal20", CurveUse::kStandardMethod).value();
-  return curve;
-}
+const AnnualCurve& StraightLine() { return testing::StraightLineAnnual(); }
 
 // A calculated date with everything its figure needs.
 struct Date {
@@ -161,7 +159,7 @@ TEST(DateFigure, PartsSitWhereTheViewPutsThem) {
 TEST(DateFigure, DirectPixelsMatchThePainterPolygons) {
   for (const auto& [age, error] : {std::pair{2500.0, 50.0}, std::pair{150.0, 30.0}}) {
     Date date;
-    Calculate(date, IntCal20().annual(), age, error);
+    Calculate(date, StandardIntCal20().annual(), age, error);
     const QImage direct = Painted(date.data, {1000, 600}, QImage::Format_RGB32);
     const QImage polygons = Painted(date.data, {1000, 600}, QImage::Format_ARGB32);
     int differing = 0;
@@ -218,7 +216,7 @@ TEST(DateFigure, WritesStraightIntoPlainImagesOnly) {
 // the standard method's (its signed years -770 .. -725 are 771-726 BC).
 TEST(DateFigure, LegendGivesTheStandardResultInEachConvention) {
   StandardResult result;
-  CalibrateStandard(IntCal20().annual(), {2500, 50}, result);
+  CalibrateStandard(StandardIntCal20().annual(), {2500, 50}, result);
   ASSERT_TRUE(result.found);
   const struct {
     YearStyle style;
@@ -279,8 +277,8 @@ TEST(FitDateView, HoldsTheDistributionOnTidyYears) {
 
   // A near-modern date stops at the curve's last year.
   Date modern;
-  Calculate(modern, IntCal20().annual(), 150, 30);
-  EXPECT_EQ(modern.data.view.last_year, IntCal20().annual().LastYear());
+  Calculate(modern, StandardIntCal20().annual(), 150, 30);
+  EXPECT_EQ(modern.data.view.last_year, StandardIntCal20().annual().LastYear());
   for (const HpdInterval& interval : modern.result.hpd95) {
     EXPECT_GE(interval.from, modern.data.view.first_year);
     EXPECT_LE(interval.to, modern.data.view.last_year);
@@ -289,9 +287,9 @@ TEST(FitDateView, HoldsTheDistributionOnTidyYears) {
   // Beyond the curve: nothing found, the curve's old end in view, and the
   // figure says so instead of drawing a distribution.
   Date beyond;
-  Calculate(beyond, IntCal20().annual(), 60000, 100);
+  Calculate(beyond, StandardIntCal20().annual(), 60000, 100);
   EXPECT_FALSE(beyond.result.found);
-  EXPECT_EQ(beyond.data.view.first_year, IntCal20().annual().FirstYear());
+  EXPECT_EQ(beyond.data.view.first_year, StandardIntCal20().annual().FirstYear());
   EXPECT_GE(beyond.data.view.age_high, 60400);
   const QImage image = Painted(beyond.data, {640, 400});
   EXPECT_FALSE(image.isNull());
@@ -302,9 +300,9 @@ TEST(FitDateView, HoldsTheDistributionOnTidyYears) {
 // axis, the credit under everything.
 TEST(DateFigure, LayoutHoldsFromSmallToLarge) {
   Date date;
-  Calculate(date, IntCal20().annual(), 2500, 50);
+  Calculate(date, StandardIntCal20().annual(), 2500, 50);
   date.data.credit =
-      CurveCredit("IntCal20", QString::fromStdString(std::string(IntCal20().reference())));
+      CurveCredit("IntCal20", QString::fromStdString(std::string(StandardIntCal20().reference())));
   for (const QSize size :
        {QSize(320, 200), QSize(640, 400), QSize(1000, 600), QSize(3000, 2000), QSize(8000, 600)}) {
     const DateFigureLayout layout = LayoutDateFigure(QSizeF(size), date.data);
@@ -338,7 +336,7 @@ QString TextOfSvg(const QByteArray& svg, QString* title, QString* error) {
 // characters the title holds.
 TEST(FigureFile, SvgKeepsTextAsText) {
   Date date;
-  Calculate(date, IntCal20().annual(), 2500, 50);
+  Calculate(date, StandardIntCal20().annual(), 2500, 50);
   date.data.title = DateFigureTitle(FigureText("<b>&\"x'\x01"), 2500, 50, "IntCal20");
   const auto svg = Rendered(date.data, FigureFormat::kSvg, {1000, 600});
   ASSERT_TRUE(svg.ok()) << svg.error();
@@ -357,7 +355,7 @@ TEST(FigureFile, SvgKeepsTextAsText) {
 // are 480 x 300 points.
 TEST(FigureFile, PdfIsOnePageOfTheFiguresSize) {
   Date date;
-  Calculate(date, IntCal20().annual(), 2500, 50);
+  Calculate(date, StandardIntCal20().annual(), 2500, 50);
   const auto pdf = Rendered(date.data, FigureFormat::kPdf, {640, 400});
   ASSERT_TRUE(pdf.ok()) << pdf.error();
   EXPECT_TRUE(pdf->startsWith("%PDF-"));

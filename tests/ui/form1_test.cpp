@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/curves.h"
+#include "named_curves.h"
 #include "ui/error_display.h"
 #include "ui/message_boxes.h"
 #include "ui/shown_window.h"
@@ -483,19 +484,15 @@ TEST_F(WindowTest, ClosingAndDestroyingTheWindowRunNoHandler) {
 
 class ShCal20WindowTest : public WindowTest {
  protected:
-  static const LoadedCurve& ShCal20() {
-    static const LoadedCurve curve = ResolveCurve("shcal20", CurveUse::kWindowMethod).value();
-    return curve;
-  }
-  ShCal20WindowTest() : WindowTest(ShCal20()) {}
+  ShCal20WindowTest() : WindowTest(kal::testing::WindowShCal20()) {}
 };
 
 TEST_F(ShCal20WindowTest, CaptionNamesTheCurveAndCalculationsUseIt) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Kalibracja 14C — SHCal20"));
   ShowStopped();
   form->SpinEditData->SetValue(2501);
-  EXPECT_EQ(Label3().toStdString(), ResultFor(ShCal20(), 2501, 50));
-  EXPECT_NE(ResultFor(ShCal20(), 2501, 50), ResultFor(IntCal20(), 2501, 50));
+  EXPECT_EQ(Label3().toStdString(), ResultFor(kal::testing::WindowShCal20(), 2501, 50));
+  EXPECT_NE(ResultFor(kal::testing::WindowShCal20(), 2501, 50), ResultFor(IntCal20(), 2501, 50));
 }
 
 }  // namespace

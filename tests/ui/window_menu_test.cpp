@@ -20,6 +20,7 @@
 #include "core/calibration.h"
 #include "core/standard_calibration.h"
 #include "data/curves.h"
+#include "named_curves.h"
 #include "ui/figure_frames.h"
 #include "ui/figure_window.h"
 #include "ui/form1.h"
@@ -33,11 +34,7 @@ namespace kal::ui {
 namespace {
 
 using testing::IntCal20;
-
-const LoadedCurve& ShCal20() {
-  static const LoadedCurve curve = ResolveCurve("shcal20", CurveUse::kWindowMethod).value();
-  return curve;
-}
+using kal::testing::WindowShCal20;
 
 std::string ResultFor(const LoadedCurve& curve, int32_t age, int32_t error) {
   CalibrationState state = CalibrationStateFor(curve.table(), age, error + 5);
@@ -335,13 +332,13 @@ TEST_F(WindowMenuTest, ACurveFromTheMenuNamesItselfAndTheNextResultUsesIt) {
   EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Kalibracja 14C — SHCal20"));
   EXPECT_EQ(form->Curve().name(), "SHCal20");
   EXPECT_EQ(form->State().CalCurve, &form->Curve().table());
-  EXPECT_EQ(Label3().toStdString(), ResultFor(ShCal20(), 2501, 50));
+  EXPECT_EQ(Label3().toStdString(), ResultFor(WindowShCal20(), 2501, 50));
   EXPECT_NE(Label3().toStdString(), ResultFor(IntCal20(), 2501, 50));
   EXPECT_TRUE(form->State().GaussReady);
 
   // The next tick calculates on it too.
   form->Timer1Timer(form->Timer1);
-  EXPECT_EQ(Label3().toStdString(), ResultFor(ShCal20(), 2502, 50));
+  EXPECT_EQ(Label3().toStdString(), ResultFor(WindowShCal20(), 2502, 50));
 
   // Without an age there is nothing to calculate: the caption names the
   // new curve, and the last result, pictures and export keep the old one

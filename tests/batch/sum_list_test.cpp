@@ -16,8 +16,8 @@
 namespace kal::batch {
 namespace {
 
-using testing::SourceOf;
 using kal::testing::StandardIntCal20;
+using testing::SourceOf;
 
 SumResult Sum(const std::string& list, SumOptions options = {}) {
   RowCurves curves(StandardIntCal20(), "intcal20", CurveUse::kStandardMethod);

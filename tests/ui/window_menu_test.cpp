@@ -33,8 +33,8 @@ static void PrintTo(const QString& text, std::ostream* out) { *out << text.toStd
 namespace kal::ui {
 namespace {
 
-using testing::IntCal20;
 using kal::testing::WindowShCal20;
+using testing::IntCal20;
 
 std::string ResultFor(const LoadedCurve& curve, int32_t age, int32_t error) {
   CalibrationState state = CalibrationStateFor(curve.table(), age, error + 5);

@@ -20,6 +20,7 @@ namespace kal::batch {
 namespace {
 
 using testing::KeptIn;
+using testing::kResultColumns;
 using testing::Lines;
 using testing::SourceOf;
 using testing::StoppedSourceOf;
@@ -77,9 +78,7 @@ TEST(StandardRows, EqualSingleCalculationsOnTheirOwnCurveAndOffset) {
       "h,0,50,,,\n"
       "i,-100,50,,,\n");
   ASSERT_EQ(run.lines.size(), 10u);
-  EXPECT_EQ(run.lines[0],
-            "id,age,error,curve,delta_r,delta_r_error,median,median_bp,median_text,hpd68,hpd95,"
-            "note,error_message");
+  EXPECT_EQ(run.lines[0], "id,age,error,curve,delta_r,delta_r_error," + kResultColumns);
   EXPECT_EQ(run.lines[1], "a,2500,50,,,," + SingleResult("intcal20", {2500, 50}));
   EXPECT_EQ(run.lines[2],
             "b,1500,40,marine20,-150,30," + SingleResult("marine20", {1500, 40}, -150, 30));
@@ -212,9 +211,7 @@ TEST(ListColumns, EveryOtherColumnPassesThroughInItsPlace) {
       "Biskupin;Poz-1;\"a; b\";2500;x;;50;second\n"
       "Gda\xC5\x84sk;Poz-2;short;2500\n");
   ASSERT_EQ(run.lines.size(), 3u);
-  EXPECT_EQ(run.lines[0],
-            "Site,id,Notes,age,median_2,column_6,error,Notes_2,median,median_bp,median_text,"
-            "hpd68,hpd95,note,error_message");
+  EXPECT_EQ(run.lines[0], "Site,id,Notes,age,median_2,column_6,error,Notes_2," + kResultColumns);
   EXPECT_EQ(run.lines[1],
             "Biskupin,Poz-1,a; b,2500,x,,50,second," + SingleResult("intcal20", {2500, 50}));
   EXPECT_EQ(run.lines[2], "Gda\xC5\x84sk,Poz-2,short,2500,,,,,,,,,,,the row has no error field");

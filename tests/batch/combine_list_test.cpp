@@ -57,9 +57,7 @@ TEST(RunCombineList, GroupsPassAndFailAsWorkedByHand) {
   EXPECT_EQ(run.outcome.groups, 2u);
   EXPECT_EQ(run.outcome.failed_groups, 0u);
   ASSERT_EQ(run.lines.size(), 3u);
-  EXPECT_EQ(run.lines[0],
-            "group,dates,age,error,t,df,chi2,test,median,median_bp,median_text,hpd68,hpd95,note,"
-            "error_message");
+  EXPECT_EQ(run.lines[0], "group,dates,age,error,t,df,chi2,test," + testing::kResultColumns);
   EXPECT_EQ(
       run.lines[1].rfind("pit 4,4,2525.0,20.0,7.812,3,7.815,pass," + MedianOf(2525, 20) + ",", 0),
       0u)

@@ -1,6 +1,7 @@
 // What the date list tests share: a text in memory handed to a list as the
 // bytes it reads (whole, in small chunks, or stopped part way as a signal
-// stops it), the output it writes kept in a string, and a text split in lines.
+// stops it), the output it writes kept in a string, a text split in lines,
+// and the columns of results every list ends with.
 #ifndef KAL_TESTS_BATCH_LIST_FIXTURES_H_
 #define KAL_TESTS_BATCH_LIST_FIXTURES_H_
 
@@ -17,6 +18,11 @@
 #include "batch/byte_streams.h"
 
 namespace kal::batch::testing {
+
+// The columns a list of calibrated dates ends with, after its own: the
+// median and the intervals, the note and the row's error message.
+inline const std::string kResultColumns =
+    "median,median_bp,median_text,hpd68,hpd95,note,error_message";
 
 // A source that hands out `text` at most `step` bytes at a time, so that
 // records and line ends may fall across chunk boundaries.

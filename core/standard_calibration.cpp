@@ -72,12 +72,9 @@ void SortSmall(double* v) {
   }
 }
 
-// The cut among a few values (at most kSmallSet), from the largest down,
-// equal values taken together.
-DensityCut SmallCut(const double* values, size_t n, double above, double level, double floor) {
-  double sorted[kSmallSet];
-  std::fill(std::copy(values, values + n, sorted), sorted + kSmallSet, -INFINITY);
-  SortSmall(sorted);
+// The cut among n values sorted from the largest down, walked from the
+// largest, equal values taken together.
+DensityCut CutOfSorted(const double* sorted, size_t n, double above, double level, double floor) {
   for (size_t i = 0; i < n && sorted[i] >= floor;) {
     const double v = sorted[i];
     double equal = 0;
@@ -88,6 +85,14 @@ DensityCut SmallCut(const double* values, size_t n, double above, double level, 
   // Only rounding in the sums gets here, with every value taken: so are all
   // the years at or above the floor.
   return {floor, -INFINITY};
+}
+
+// The cut among a few values (at most kSmallSet).
+DensityCut SmallCut(const double* values, size_t n, double above, double level, double floor) {
+  double sorted[kSmallSet];
+  std::fill(std::copy(values, values + n, sorted), sorted + kSmallSet, -INFINITY);
+  SortSmall(sorted);
+  return CutOfSorted(sorted, n, above, level, floor);
 }
 
 // A few of the values a search is among, taken at even steps and sorted from
@@ -146,14 +151,7 @@ Bracket BracketOf(const Sample& sample, double above, double level, double floor
 DensityCut SortedCut(const double* values, size_t n, double above, double level, double floor) {
   std::vector<double> all(values, values + n);
   std::sort(all.begin(), all.end(), std::greater<>());
-  for (size_t i = 0; i < n && all[i] >= floor;) {
-    const double v = all[i];
-    double equal = 0;
-    for (; i < n && all[i] == v; ++i) equal += v;
-    if (above + equal >= level) return {v, above};
-    above += equal;
-  }
-  return {floor, -INFINITY};
+  return CutOfSorted(all.data(), n, above, level, floor);
 }
 
 // The cut at `level` among `values` (n of them, in calendar order, left as

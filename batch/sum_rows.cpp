@@ -38,15 +38,15 @@ void AppendRunsJson(std::string& out, std::span<const YearRun> runs, YearStyle y
   out += ']';
 }
 
-std::string RateText(const SignificanceResult& test) {
+}  // namespace
+
+std::string ModelText(const SignificanceResult& test) {
   if (test.model.model == NullModel::kUniform) return "uniform model";
   char text[96];
   std::snprintf(text, sizeof text, "exponential model (%s %.4g%% a year)",
                 test.model.rate < 0 ? "decline" : "growth", 100 * std::fabs(test.model.rate));
   return text;
 }
-
-}  // namespace
 
 std::string ShortestText(double value) {
   char text[64];
@@ -119,7 +119,7 @@ std::string SignificanceText(const SignificanceResult& test, uint32_t simulation
   const int32_t last = test.first_year + static_cast<int32_t>(test.observed.size()) - 1;
   char p[32];
   std::snprintf(p, sizeof p, "%.3g", test.p_value);
-  return RateText(test) + " over " + CalendarRangeText(test.first_year, last, years) + ", " +
+  return ModelText(test) + " over " + CalendarRangeText(test.first_year, last, years) + ", " +
          std::to_string(simulations) + (simulations == 1 ? " simulation of " : " simulations of ") +
          std::to_string(test.units) + (test.units == 1 ? " date, seed " : " dates, seed ") +
          std::to_string(seed) + "\nglobal p-value: " + p +

@@ -37,6 +37,10 @@ bool WriteSumRows(const SumRows& rows, const ByteSink& sink);
 // The shortest decimal that reads back as `value`: "0.0123", "1e-300".
 std::string ShortestText(double value);
 
+// The null model as people read it: "uniform model", "exponential model
+// (growth 0.0312% a year)".
+std::string ModelText(const SignificanceResult& test);
+
 // What the test found, for people:
 //   exponential model (growth 0.0312% a year) over 5000–1000 BC,
 //     1000 simulations of 812 dates, seed 1

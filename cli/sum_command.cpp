@@ -172,11 +172,9 @@ Result<void> DrawSumFigure(const std::string& path, const batch::SumResult& sum,
     figure_test.high = test->high;
     figure_test.above = test->above;
     figure_test.below = test->below;
-    const std::string verdict = batch::SignificanceText(*test, text.simulations, 0, years);
-    // The first line says the model and the years; the p-value follows.
     char p[48];
     std::snprintf(p, sizeof p, "%.3g", test->p_value);
-    QString model = QString::fromStdString(verdict.substr(0, verdict.find(" over ")));
+    QString model = QString::fromStdString(batch::ModelText(*test));
     model[0] = model[0].toUpper();
     figure_test.verdict = model + QStringLiteral(", ") +
                           CountText(text.simulations, "simulation", "simulations") +
